@@ -57,7 +57,10 @@ class Url {
 
   // Direct record edits, for callers that prepare a record before a state-override parse.
   void set_scheme_record(std::string scheme) { scheme_ = std::move(scheme); }
-  void set_opaque_path_record(std::string path) { opaque_path_ = std::move(path); path_.clear(); }
+  void set_opaque_path_record(std::string path) {
+    opaque_path_ = std::move(path);
+    path_.clear();
+  }
   void set_query_record(std::optional<std::string> query) { query_ = std::move(query); }
   void set_fragment_record(std::optional<std::string> fragment) { fragment_ = std::move(fragment); }
 
@@ -66,9 +69,9 @@ class Url {
   bool cannot_have_username_password_port() const;
 
   // --- The URL API's getters ---
-  std::string href() const;      // the URL serializer
-  std::string origin() const;    // ASCII serialisation of the origin ("null" when opaque)
-  std::string protocol() const;  // scheme + ":"
+  std::string href() const;           // the URL serializer
+  std::string origin() const;         // ASCII serialisation of the origin ("null" when opaque)
+  std::string protocol() const;       // scheme + ":"
   std::string host_and_port() const;  // the `host` getter
   std::string hostname() const;
   std::string port_string() const;  // "" when null
@@ -115,7 +118,9 @@ bool is_special_scheme(std::string_view scheme);
 // The default port of a special scheme, or nullopt ("file" and non-special schemes have none).
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
-// "domain to ASCII" with the URL Standard's flags (UTS #46 via ICU); nullopt on failure.
+// The URL Standard's domain parser ("domain to ASCII" in older editions): UTS #46 ToASCII via ICU
+// with the standard's flags; when not strict, an ASCII domain is only lowercased. nullopt on
+// failure.
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
 }  // namespace orvane::url
