@@ -1,0 +1,115 @@
+#pragma once
+
+// The application: its builder, the handle the rest of the program holds, and the event loop
+// with its two end-of-life notifications. Everything here runs on the main thread except where
+// a member says it may be called from any thread.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "shell/descriptor.h"
+#include "shell/facility.h"
+
+namespace orvane::shell {
+
+struct AppCore;  // defined in app.cpp; owns the toolkit objects
+
+// Raised when the application is about to end. `code` is set when the end was requested with an
+// exit code; absent when the last window was closed. A handler may keep the application running.
+class ExitRequested {
+ public:
+  explicit ExitRequested(std::optional<int> code) : code_(code) {}
+  std::optional<int> code() const { return code_; }
+  void prevent() { prevented_ = true; }
+  bool prevented() const { return prevented_; }
+
+ private:
+  std::optional<int> code_;
+  bool prevented_ = false;
+};
+
+struct Ready {};
+struct LoopEnded {};
+// Files dropped onto a window's web view; the page never sees them.
+struct FilesDropped {
+  std::string window_label;
+  std::vector<std::string> uris;
+};
+
+using RunEvent = std::variant<Ready, ExitRequested*, LoopEnded, FilesDropped>;
+using RunCallback = std::function<void(class App&, RunEvent)>;
+
+// A cheap, copyable handle to the running application.
+class App {
+ public:
+  explicit App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+
+  const Descriptor& descriptor() const;
+
+  // Ends the application with `code` after the exit notification, unless a handler prevents it.
+  // Any thread; the request is handled on a later turn of the loop.
+  void request_exit(int code) const;
+
+  // Typed per-application state that facilities keep (one value per type). Any thread.
+  template <class T>
+  void manage(std::shared_ptr<T> value) const {
+    set_state(std::type_index(typeid(T)), std::move(value));
+  }
+  template <class T>
+  std::shared_ptr<T> state() const {
+    return std::static_pointer_cast<T>(get_state(std::type_index(typeid(T))));
+  }
+
+  AppCore& core() const { return *core_; }
+
+ private:
+  void set_state(std::type_index type, std::shared_ptr<void> value) const;
+  std::shared_ptr<void> get_state(std::type_index type) const;
+
+  std::shared_ptr<AppCore> core_;
+};
+
+using SetupStep = std::function<Result<void, std::string>(App&)>;
+
+struct BuildError {
+  enum class Kind {
+    kToolkit,  // GTK could not be initialised (no display, for example)
+    kOther,
+  };
+  Kind kind = Kind::kOther;
+  std::string message;
+};
+
+class AppBuilder {
+ public:
+  AppBuilder();
+
+  // Registering a name again removes the earlier entry and appends the new one.
+  AppBuilder& facility(Facility facility);
+  AppBuilder& setup(SetupStep step);
+
+  // Initialises the toolkit, creates the loop and the internal stores, then runs the facilities'
+  // start-up hooks in registration order.
+  Result<App, BuildError> build(Descriptor descriptor);
+
+  const std::vector<Facility>& facilities() const { return facilities_; }
+
+ private:
+  std::vector<Facility> facilities_;
+  SetupStep setup_;
+};
+
+// Runs the event loop until the application ends and returns the process exit status. The set-up
+// step runs on the loop's first turn; when it fails, the failure is reported on standard error
+// and the status is 101.
+int run(App& app, RunCallback callback);
+
+}  // namespace orvane::shell

@@ -1,0 +1,80 @@
+#pragma once
+
+// Owning handles for GLib and GObject values. Every ownership hand-off has a visible name:
+// `adopt` for values we were given a reference to (transfer full), `retain` for values we only
+// borrow (transfer none) and want to keep, `sink` for floating references such as widgets.
+
+#include <glib-object.h>
+
+#include <memory>
+#include <utility>
+
+namespace orvane::shell {
+
+template <class T>
+class GRef {
+ public:
+  GRef() = default;
+  ~GRef() { reset(); }
+
+  // Takes over a reference the caller owns.
+  static GRef adopt(T* object) { return GRef(object); }
+  // Adds a reference of our own to an object we were lent.
+  static GRef retain(T* object) { return GRef(object ? static_cast<T*>(g_object_ref(object)) : nullptr); }
+  // Converts a floating reference into ours (and adds one to a non-floating object).
+  static GRef sink(T* object) {
+    return GRef(object ? static_cast<T*>(g_object_ref_sink(object)) : nullptr);
+  }
+
+  GRef(const GRef& other) : object_(other.object_) {
+    if (object_) g_object_ref(object_);
+  }
+  GRef& operator=(const GRef& other) {
+    GRef copy(other);
+    std::swap(object_, copy.object_);
+    return *this;
+  }
+  GRef(GRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  GRef& operator=(GRef&& other) noexcept {
+    if (this != &other) {
+      reset();
+      object_ = std::exchange(other.object_, nullptr);
+    }
+    return *this;
+  }
+
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  // Hands our reference to a transfer-full parameter.
+  T* release() { return std::exchange(object_, nullptr); }
+  void reset() {
+    if (object_) g_object_unref(std::exchange(object_, nullptr));
+  }
+
+ private:
+  explicit GRef(T* object) : object_(object) {}
+  T* object_ = nullptr;
+};
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+struct GErrorDeleter {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+struct GVariantDeleter {
+  void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+struct GBytesDeleter {
+  void operator()(GBytes* b) const { g_bytes_unref(b); }
+};
+
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+
+// For out-parameters: `GError* raw = nullptr; f(..., &raw); GErrorPtr error(raw);`.
+
+}  // namespace orvane::shell

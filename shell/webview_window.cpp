@@ -1,0 +1,267 @@
+#include "shell/webview_window.h"
+
+#include <string>
+#include <utility>
+
+#include "shell/app_core.h"
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+#include "shell/color_scheme.h"
+#include "shell/data_directory.h"
+#include "shell/glib_callback.h"
+#include "shell/web_context.h"
+
+namespace orvane::shell {
+namespace {
+
+// Mouse buttons 8 and 9 of the X11/Wayland numbering are "back" and "forward"; the DOM numbers
+// them 3 and 4.
+constexpr guint kBackButton = 8;
+constexpr guint kForwardButton = 9;
+
+void apply_settings(WebKitSettings* settings) {
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_page_cache(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+}
+
+WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  for (const auto& source : scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
+std::optional<Monitor> primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return Monitor{gdk_monitor_get_scale_factor(monitor),
+                 Rect{area.x, area.y, area.width, area.height}};
+}
+
+bool is_wayland() {
+#ifdef GDK_WINDOWING_WAYLAND
+  return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+#else
+  return false;
+#endif
+}
+
+// Replays a back or forward button on the element under the pointer as a DOM mouse event.
+void forward_navigation_button(WebKitWebView* view, const GdkEventButton* event) {
+  const int dom_button = event->button == kBackButton ? 3 : 4;
+  const char* type = event->type == GDK_BUTTON_PRESS ? "mousedown" : "mouseup";
+  const int buttons = event->type == GDK_BUTTON_PRESS ? (dom_button == 3 ? 8 : 16) : 0;
+  // Only numbers and a fixed event name go into the script.
+  const std::string script =
+      "(function(x, y) {"
+      " var target = document.elementFromPoint(x, y) || document.documentElement;"
+      " if (target) target.dispatchEvent(new MouseEvent('" + std::string(type) + "', {"
+      " bubbles: true, cancelable: true, composed: true, view: window,"
+      " clientX: x, clientY: y, button: " + std::to_string(dom_button) +
+      ", buttons: " + std::to_string(buttons) + " }));"
+      "})(" + std::to_string(static_cast<int>(event->x)) + ", " +
+      std::to_string(static_cast<int>(event->y)) + ");";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+void connect_navigation(WebKitWebView* view, NavigationHandler handler) {
+  connect_signal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      view, "decide-policy",
+      [handler = std::move(handler)](WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type) -> gboolean {
+        // New-window and response decisions keep the engine's default.
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !handler) return FALSE;
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        auto target = url::parse(uri ? uri : "");
+        if (!target) return FALSE;  // a target that does not parse proceeds
+        if (handler(*target) == NavigationVerdict::kAllow) {
+          webkit_policy_decision_use(decision);
+        } else {
+          webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+      });
+}
+
+void connect_input(WebKitWebView* view) {
+  auto on_button = [](WebKitWebView* view, GdkEventButton* event) -> gboolean {
+    if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
+    if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
+      forward_navigation_button(view, event);
+    }
+    return TRUE;  // the engine must not navigate the history itself
+  };
+  connect_signal<gboolean(WebKitWebView*, GdkEventButton*)>(view, "button-press-event", on_button);
+  connect_signal<gboolean(WebKitWebView*, GdkEventButton*)>(view, "button-release-event",
+                                                            on_button);
+}
+
+// Dropped files are taken by the shell and reported as a window event; the page never sees them.
+void connect_drops(App app, const std::string& label, WebKitWebView* view) {
+  auto taking = std::make_shared<bool>(false);
+  connect_signal<gboolean(GtkWidget*, GdkDragContext*, gint, gint, guint)>(
+      view, "drag-drop",
+      [taking](GtkWidget* widget, GdkDragContext* context, gint, gint, guint time) -> gboolean {
+        *taking = true;
+        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+        return TRUE;
+      });
+  connect_signal<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint)>(
+      view, "drag-data-received",
+      [app, label, taking](GtkWidget* widget, GdkDragContext* context, gint, gint,
+                           GtkSelectionData* data, guint, guint time) {
+        if (!*taking) return;
+        *taking = false;
+        g_signal_stop_emission_by_name(widget, "drag-data-received");
+        FilesDropped event{label, {}};
+        if (gchar** uris = gtk_selection_data_get_uris(data)) {
+          for (gchar** uri = uris; *uri != nullptr; ++uri) event.uris.emplace_back(*uri);
+          g_strfreev(uris);
+        }
+        gtk_drag_finish(context, TRUE, FALSE, time);
+        App handle = app;
+        handle.core().emit(handle, std::move(event));
+      });
+}
+
+}  // namespace
+
+WebviewWindowBuilder::WebviewWindowBuilder(App app, std::string label, url::Url start_address)
+    : app_(std::move(app)), label_(std::move(label)), start_address_(std::move(start_address)) {
+  geometry_.inner_size = Size{800, 600};
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
+  title_ = std::move(title);
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
+  geometry_.inner_size = Size{width, height};
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
+  geometry_.min_size = Size{width, height};
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::center() {
+  geometry_.center = true;
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::prevent_overflow(Size margin) {
+  geometry_.overflow_margin = margin;
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::initialization_script_main_frame(std::string script) {
+  scripts_.push_back(std::move(script));
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
+  navigation_handler_ = std::move(handler);
+  return *this;
+}
+
+Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
+  AppCore& core = app_.core();
+  if (core.windows.count(label_) != 0) {
+    return unexpected("a window labelled '" + label_ + "' already exists");
+  }
+
+  auto context = web_context_for(core, web_data_directory_for(core.descriptor.config.identifier));
+  if (!context) return unexpected(context.error());
+
+  // The shell's scripts first, then the application's own.
+  std::vector<std::string> scripts;
+  for (const auto& facility : core.facilities) {
+    scripts.insert(scripts.end(), facility.page_scripts.begin(), facility.page_scripts.end());
+  }
+  if (core.descriptor.config.app.global_page_api) {
+    scripts.insert(scripts.end(), core.descriptor.page_api_scripts.begin(),
+                   core.descriptor.page_api_scripts.end());
+  }
+  scripts.insert(scripts.end(), scripts_.begin(), scripts_.end());
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
+  gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+  if (is_wayland()) {
+    GtkWidget* header = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(header), title_.c_str());
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header), "menu:minimize,maximize,close");
+    gtk_window_set_titlebar(GTK_WINDOW(window), header);
+  }
+
+  const Geometry geometry = compute_geometry(geometry_, primary_monitor());
+  const int scale = [&] {
+    auto monitor = primary_monitor();
+    return monitor ? std::max(monitor->scale, 1) : 1;
+  }();
+  gtk_window_set_default_size(GTK_WINDOW(window), geometry.physical_size.width / scale,
+                              geometry.physical_size.height / scale);
+  if (geometry_.min_size) {
+    GdkGeometry hints{};
+    hints.min_width = geometry_.min_size->width;
+    hints.min_height = geometry_.min_size->height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (geometry.position) {
+    gtk_window_move(GTK_WINDOW(window), geometry.position->x, geometry.position->y);
+  }
+
+  auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
+  auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+  apply_settings(settings.get());
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
+                                            "user-content-manager", content.get(), "settings",
+                                            settings.get(), nullptr));
+  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view)) {
+    webkit_input_method_context_set_enable_preedit(input, FALSE);
+  }
+
+  if (navigation_handler_) connect_navigation(view, navigation_handler_);
+  connect_input(view);
+  connect_drops(app_, label_, view);
+  // A page closing its window takes only the web view away; the window stays until the user
+  // closes it.
+  connect_signal<void(WebKitWebView*)>(
+      view, "close", [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  core.windows[label_] = window;
+  connect_signal<void(GtkWidget*)>(window, "destroy", [app = app_, label = label_](GtkWidget*) {
+    App handle = app;
+    handle.core().window_destroyed(handle, label);
+  });
+
+  follow_desktop_color_scheme();
+  webkit_web_view_load_uri(view, start_address_.href().c_str());
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+  return WebviewWindow{label_};
+}
+
+}  // namespace orvane::shell

@@ -1,0 +1,55 @@
+#pragma once
+
+// Builds a top-level window holding one web view: title, sizes, placement, the scripts injected
+// into its pages and the handler that decides its navigations.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "shell/app.h"
+#include "shell/window_geometry.h"
+#include "url/url.h"
+
+namespace orvane::shell {
+
+enum class NavigationVerdict { kAllow, kDeny };
+
+// Decides a navigation of the web view (top frame and sub-frames alike) from its parsed target.
+using NavigationHandler = std::function<NavigationVerdict(const url::Url& target)>;
+
+// What build() gives back. The shell keeps the window alive; callers may simply drop this.
+struct WebviewWindow {
+  std::string label;
+};
+
+class WebviewWindowBuilder {
+ public:
+  WebviewWindowBuilder(App app, std::string label, url::Url start_address);
+
+  WebviewWindowBuilder& title(std::string title);
+  WebviewWindowBuilder& inner_size(int width, int height);
+  WebviewWindowBuilder& min_inner_size(int width, int height);
+  WebviewWindowBuilder& center();
+  // Shrinks the window to its monitor's work area when it would not fit within `margin` of it.
+  WebviewWindowBuilder& prevent_overflow(Size margin);
+  // Injected at document start into the top frame only, after the shell's own scripts.
+  WebviewWindowBuilder& initialization_script_main_frame(std::string script);
+  WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+
+  // Creates the window and its web view, starts loading the start address, shows and focuses it.
+  Result<WebviewWindow, std::string> build();
+
+ private:
+  App app_;
+  std::string label_;
+  url::Url start_address_;
+  std::string title_;
+  GeometryRequest geometry_;
+  std::vector<std::string> scripts_;
+  NavigationHandler navigation_handler_;
+};
+
+}  // namespace orvane::shell

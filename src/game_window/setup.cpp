@@ -1,0 +1,41 @@
+#include "game_window/setup.h"
+
+#include "game_window/game_address.h"
+#include "launcher/build_settings.h"
+#include "launcher/fatal.h"
+#include "shell/webview_window.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kMainLabel = "main";
+constexpr const char* kWindowTitle = "Orvane Curulix : Rizedadodo Française";
+
+const char* describe(url::Error error) {
+  switch (error) {
+    case url::Error::kInvalidUrl: return "the address is not a valid URL";
+    case url::Error::kInvalidBase: return "the base address is not a valid URL";
+  }
+  return "unknown URL error";
+}
+
+}  // namespace
+
+Result<void, std::string> set_up_main_window(shell::App& app) {
+  auto address = game_address(kGameHost);
+  if (!address) fatal("URL du jeu invalide", describe(address.error()));
+
+  auto window = shell::WebviewWindowBuilder(app, kMainLabel, *address)
+                    .title(kWindowTitle)
+                    .inner_size(1360, 860)
+                    .min_inner_size(360, 640)
+                    .center()
+                    .prevent_overflow(shell::Size{0, 0})
+                    .initialization_script_main_frame(std::string(kNativeFlagScript))
+                    .on_navigation([](const url::Url&) { return shell::NavigationVerdict::kAllow; })
+                    .build();
+  if (!window) return unexpected(window.error());
+  return {};
+}
+
+}  // namespace orvane

@@ -1,0 +1,49 @@
+#include "launcher/descriptor.h"
+
+#include <array>
+#include <cstdint>
+
+#include "semver/semver.h"
+
+namespace orvane {
+
+extern const int kWindowIconSize;
+extern const std::array<std::uint8_t, 4096> kWindowIconRgba;
+
+std::string content_security_policy(std::string_view game_host) {
+  return "default-src 'self'; connect-src https://" + std::string(game_host) +
+         "; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self' "
+         "'unsafe-inline'";
+}
+
+Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view game_host) {
+  shell::Descriptor descriptor;
+
+  shell::AppConfig& config = descriptor.config;
+  config.identifier = kIdentifier;
+  config.product_name = kProductName;
+  config.version = kVersion;
+  config.app.global_page_api = true;
+  config.app.identifier_as_toolkit_id = false;
+  config.security.content_security_policy = content_security_policy(game_host);
+  config.build.frontend_directory = "../dist";
+  config.packaging.icon_files = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                 "icons/icon.icns", "icons/icon.ico"};
+
+  auto version = semver::parse(kVersion);
+  if (!version) return unexpected(DescriptorError{"version " + std::string(kVersion)});
+  descriptor.package_info = shell::PackageInfo{
+      .name = std::string(kProductName),
+      .version = *version,
+      .authors = "Orvane Curulix",
+      .description = "Client natif d'Orvane Curulix : Rizedadodo Française",
+      .package_name = "orvane-republique",
+  };
+
+  descriptor.default_window_icon = shell::RgbaImage{
+      kWindowIconSize, kWindowIconSize,
+      std::vector<std::uint8_t>(kWindowIconRgba.begin(), kWindowIconRgba.end())};
+  return descriptor;
+}
+
+}  // namespace orvane

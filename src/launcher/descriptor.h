@@ -1,0 +1,27 @@
+#pragma once
+
+// The client's application descriptor: every build-time value the shell is given.
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "shell/descriptor.h"
+
+namespace orvane {
+
+inline constexpr std::string_view kIdentifier = "fr.orvane.rorivedavu";
+inline constexpr std::string_view kProductName = "Orvane Curulix — Rizedadodo Française";
+inline constexpr std::string_view kVersion = "0.2.1";
+
+// The five directives of the own origin's content security policy, joined by "; ".
+std::string content_security_policy(std::string_view game_host);
+
+struct DescriptorError {
+  std::string what;
+};
+
+// Fails only when a build constant does not parse.
+Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view game_host);
+
+}  // namespace orvane

@@ -1,0 +1,74 @@
+#include "launcher/run.h"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "game_window/setup.h"
+#include "launcher/build_settings.h"
+#include "launcher/descriptor.h"
+#include "launcher/fatal.h"
+#include "shell/app.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::size_t kDescriptorStackSize = 8 * 1024 * 1024;
+
+// The descriptor is large (the permission catalogue), so it is built on a thread with a stack of
+// its own size, which is joined before the shell starts.
+shell::Descriptor build_descriptor_on_thread() {
+  struct Job {
+    std::optional<shell::Descriptor> descriptor;
+  } job;
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int status = pthread_attr_setstacksize(&attributes, kDescriptorStackSize);
+  pthread_t thread{};
+  if (status == 0) {
+    status = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+          auto* job = static_cast<Job*>(data);
+          if (auto built = build_descriptor(kGameHost)) job->descriptor = std::move(*built);
+          return nullptr;
+        },
+        &job);
+  }
+  pthread_attr_destroy(&attributes);
+  if (status != 0) fatal("unable to create thread with 8MiB stack", std::strerror(status));
+  pthread_join(thread, nullptr);
+
+  if (!job.descriptor) fatal("the generated application context failed during creation");
+  return std::move(*job.descriptor);
+}
+
+}  // namespace
+
+void run() {
+  shell::AppBuilder builder;
+  builder.facility(shell::Facility{.name = "process"});
+  builder.facility(shell::Facility{.name = "opener"});
+  builder.setup(set_up_main_window);
+
+  shell::Descriptor descriptor = build_descriptor_on_thread();
+
+  auto app = builder.build(std::move(descriptor));
+  if (!app) {
+    if (app.error().kind == shell::BuildError::Kind::kToolkit) {
+      fatal("Failed to initialize gtk backend!", app.error().message);
+    }
+    fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
+          app.error().message);
+  }
+
+  // The application reacts to none of the shell's events and never prevents an exit.
+  const int status = shell::run(*app, [](shell::App&, shell::RunEvent) {});
+  std::exit(status);
+}
+
+}  // namespace orvane

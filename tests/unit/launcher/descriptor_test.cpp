@@ -1,0 +1,117 @@
+// The descriptor's values read back exactly, and the game host reaches every place it belongs.
+
+#include "launcher/descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include "game_window/game_address.h"
+
+namespace orvane {
+namespace {
+
+shell::Descriptor built(std::string_view host = "rizedadodo.orvane.fr") {
+  auto descriptor = build_descriptor(host);
+  EXPECT_TRUE(descriptor.has_value());
+  return std::move(*descriptor);
+}
+
+TEST(Descriptor, IdentityReadsBackByteForByte) {
+  const auto descriptor = built();
+  EXPECT_EQ(descriptor.config.identifier, "fr.orvane.rorivedavu");
+  // U+2014 EM DASH and the accented letter, in UTF-8.
+  EXPECT_EQ(descriptor.config.product_name,
+            "Orvane Curulix \xE2\x80\x94 Rizedadodo Fran\xC3\xA7" "aise");
+  EXPECT_EQ(descriptor.package_info.name, descriptor.config.product_name);
+  EXPECT_EQ(descriptor.package_info.authors, "Orvane Curulix");
+  EXPECT_EQ(descriptor.package_info.description,
+            "Client natif d'Orvane Curulix : Rizedadodo Fran\xC3\xA7" "aise");
+  EXPECT_EQ(descriptor.package_info.package_name, "orvane-republique");
+  EXPECT_FALSE(descriptor.config.executable_name.has_value());
+}
+
+TEST(Descriptor, VersionIsTextAndSemanticVersion) {
+  const auto descriptor = built();
+  EXPECT_EQ(descriptor.config.version, "0.2.1");
+  const semver::Version& version = descriptor.package_info.version;
+  EXPECT_EQ(version.major, 0u);
+  EXPECT_EQ(version.minor, 2u);
+  EXPECT_EQ(version.patch, 1u);
+  EXPECT_TRUE(version.prerelease.empty());
+  EXPECT_TRUE(version.build.empty());
+  EXPECT_EQ(semver::to_string(version), "0.2.1");
+}
+
+TEST(Descriptor, ContentSecurityPolicyIsFiveDirectivesInOrder) {
+  EXPECT_EQ(built().config.security.content_security_policy,
+            "default-src 'self'; connect-src https://rizedadodo.orvane.fr; img-src 'self' data:; "
+            "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'");
+}
+
+TEST(Descriptor, GameHostReachesPolicyAndAddressTogether) {
+  const auto descriptor = built("game.orvane.test");
+  EXPECT_NE(descriptor.config.security.content_security_policy.find(
+                "connect-src https://game.orvane.test;"),
+            std::string::npos);
+  auto address = game_address("game.orvane.test");
+  ASSERT_TRUE(address.has_value());
+  EXPECT_EQ(address->href(), "https://game.orvane.test/launcher.php?client=native");
+  EXPECT_EQ(address->hostname(), "game.orvane.test");
+}
+
+TEST(Descriptor, SectionsHoldTheirSettings) {
+  const auto descriptor = built();
+  EXPECT_TRUE(descriptor.config.app.windows.empty());  // the set-up step makes the only window
+  EXPECT_FALSE(descriptor.config.app.tray_icon);
+  EXPECT_TRUE(descriptor.config.app.global_page_api);
+  EXPECT_FALSE(descriptor.config.app.identifier_as_toolkit_id);
+  EXPECT_FALSE(descriptor.config.security.development_policy.has_value());
+  EXPECT_FALSE(descriptor.config.security.keep_served_policy_as_written);
+  EXPECT_FALSE(descriptor.config.security.freeze_object_prototype);
+  EXPECT_FALSE(descriptor.config.security.local_file_scheme);
+  EXPECT_TRUE(descriptor.config.security.local_file_scope.empty());
+  EXPECT_EQ(descriptor.config.build.frontend_directory, "../dist");
+  EXPECT_FALSE(descriptor.config.build.development_server.has_value());
+  EXPECT_EQ(descriptor.config.packaging.icon_files,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                      "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
+  EXPECT_TRUE(descriptor.config.plugin_settings.empty());
+}
+
+TEST(Descriptor, WindowIconIs32By32StraightRgba) {
+  const auto descriptor = built();
+  ASSERT_TRUE(descriptor.default_window_icon.has_value());
+  const shell::RgbaImage& icon = *descriptor.default_window_icon;
+  EXPECT_EQ(icon.width, 32);
+  EXPECT_EQ(icon.height, 32);
+  ASSERT_EQ(icon.pixels.size(), 4096u);
+  auto pixel = [&](int x, int y) { return &icon.pixels[(y * 32 + x) * 4]; };
+  for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
+    EXPECT_EQ(pixel(x, y)[3], 0) << "corner " << x << "," << y;
+  }
+  // The navy background along the left edge, opaque.
+  const std::uint8_t* edge = pixel(1, 16);
+  EXPECT_EQ(edge[3], 255);
+  EXPECT_NEAR(edge[0], 0x04, 2);
+  EXPECT_NEAR(edge[1], 0x29, 2);
+  EXPECT_NEAR(edge[2], 0x4D, 2);
+  // The bubble is white just inside its top edge.
+  const std::uint8_t* bubble = pixel(16, 7);
+  EXPECT_GE(bubble[0], 235);
+  EXPECT_GE(bubble[1], 235);
+  EXPECT_GE(bubble[2], 235);
+}
+
+TEST(NativeFlagScript, IsTheFixedTextWithSpaceIndentation) {
+  EXPECT_EQ(kNativeFlagScript,
+            "\n"
+            "    window.__ORVANE_NATIVE__ = true;\n"
+            "    if (document.documentElement) {\n"
+            "        document.documentElement.dataset.orvaneClient = 'native';\n"
+            "    }\n");
+  EXPECT_EQ(kNativeFlagScript.find('\t'), std::string_view::npos);
+  EXPECT_EQ(kNativeFlagScript.find('\r'), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace orvane
