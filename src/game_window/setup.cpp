@@ -1,8 +1,10 @@
 #include "game_window/setup.h"
 
 #include "game_window/game_address.h"
+#include "game_window/navigation_policy.h"
 #include "launcher/build_settings.h"
 #include "launcher/fatal.h"
+#include "shell/opener.h"
 #include "shell/webview_window.h"
 
 namespace orvane {
@@ -19,6 +21,18 @@ const char* describe(url::Error error) {
   return "unknown URL error";
 }
 
+// Applies the navigation decision; addresses meant for the desktop go to the opener, whose
+// failure changes nothing (the navigation is denied either way).
+shell::NavigationHandler navigation_handler(const shell::App& app) {
+  return [app](const url::Url& target) {
+    const NavigationDecision decision = decide_navigation(target, kGameHost);
+    if (decision.open_externally) {
+      if (auto opener = app.state<shell::OpenerState>()) (void)opener->open(target.href());
+    }
+    return decision.allow ? shell::NavigationVerdict::kAllow : shell::NavigationVerdict::kDeny;
+  };
+}
+
 }  // namespace
 
 Result<void, std::string> set_up_main_window(shell::App& app) {
@@ -32,7 +46,7 @@ Result<void, std::string> set_up_main_window(shell::App& app) {
                     .center()
                     .prevent_overflow(shell::Size{0, 0})
                     .initialization_script_main_frame(std::string(kNativeFlagScript))
-                    .on_navigation([](const url::Url&) { return shell::NavigationVerdict::kAllow; })
+                    .on_navigation(navigation_handler(app))
                     .build();
   if (!window) return unexpected(window.error());
   return {};

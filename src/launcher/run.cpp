@@ -12,6 +12,7 @@
 #include "launcher/descriptor.h"
 #include "launcher/fatal.h"
 #include "shell/app.h"
+#include "shell/opener.h"
 
 namespace orvane {
 namespace {
@@ -52,7 +53,7 @@ shell::Descriptor build_descriptor_on_thread() {
 void run() {
   shell::AppBuilder builder;
   builder.facility(shell::Facility{.name = "process"});
-  builder.facility(shell::Facility{.name = "opener"});
+  builder.facility(shell::opener_facility(/*intercept_link_clicks=*/true));
   builder.setup(set_up_main_window);
 
   shell::Descriptor descriptor = build_descriptor_on_thread();

@@ -1,0 +1,141 @@
+#include "shell/opener.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace orvane::shell {
+namespace {
+
+std::string read_file(const char* path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool in_container() {
+  if (access("/.dockerenv", F_OK) == 0 || access("/run/.containerenv", F_OK) == 0) return true;
+  const char* container = std::getenv("container");
+  return container != nullptr && *container != '\0';
+}
+
+bool is_windows_subsystem() {
+  return mentions_microsoft(read_file("/proc/sys/kernel/osrelease"),
+                            read_file("/proc/sys/kernel/version")) &&
+         !in_container();
+}
+
+bool contains_microsoft(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("microsoft") != std::string::npos;
+}
+
+}  // namespace
+
+bool mentions_microsoft(std::string_view kernel_release, std::string_view kernel_version) {
+  return contains_microsoft(kernel_release) || contains_microsoft(kernel_version);
+}
+
+std::vector<Launcher> launchers_for(std::string_view address, bool windows_subsystem) {
+  const std::string text(address);
+  std::vector<Launcher> launchers;
+  if (windows_subsystem) {
+    // The address reaches PowerShell as data, never as part of the command text.
+    launchers.push_back(Launcher{
+        "powershell.exe",
+        {"-NoProfile", "-NonInteractive", "-Command",
+         "Start-Process -FilePath $env:" + std::string(kPowerShellAddressVariable)},
+        std::string(kPowerShellAddressVariable) + "=" + text});
+  }
+  launchers.push_back(Launcher{"xdg-open", {text}, std::nullopt});
+  launchers.push_back(Launcher{"gio", {"open", text}, std::nullopt});
+  launchers.push_back(Launcher{"gnome-open", {text}, std::nullopt});
+  launchers.push_back(Launcher{"kde-open", {"--", text}, std::nullopt});
+  return launchers;
+}
+
+Result<void, std::string> spawn_detached(const Launcher& launcher) {
+  // Everything the children need is prepared before fork: after it, only async-signal-safe calls.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(launcher.program.c_str()));
+  for (const auto& argument : launcher.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+  if (launcher.environment) envp.push_back(const_cast<char*>(launcher.environment->c_str()));
+  envp.push_back(nullptr);
+
+  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return unexpected(std::string("pipe: ") + std::strerror(errno));
+
+  const pid_t intermediate = fork();
+  if (intermediate < 0) {
+    const int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return unexpected(std::string("fork: ") + std::strerror(error));
+  }
+  if (intermediate == 0) {
+    close(report[0]);
+    const pid_t child = fork();
+    if (child < 0) {
+      const int error = errno;
+      (void)!write(report[1], &error, sizeof error);
+      _exit(1);
+    }
+    if (child == 0) {
+      setsid();
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (null > STDERR_FILENO) close(null);
+      }
+      execvpe(argv[0], argv.data(), envp.data());
+      const int error = errno;
+      (void)!write(report[1], &error, sizeof error);
+      _exit(127);
+    }
+    _exit(0);  // the launcher is now an orphan: adopted by init, not our child
+  }
+
+  close(report[1]);
+  int status = 0;
+  while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
+  }
+  int exec_error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+    return unexpected(launcher.program + ": " + std::strerror(exec_error));
+  }
+  return {};
+}
+
+Result<void, std::string> open_external(std::string_view address,
+                                        const std::optional<std::string>& program) {
+  if (program) return spawn_detached(Launcher{*program, {std::string(address)}, std::nullopt});
+  Result<void, std::string> last = unexpected(std::string("no launcher to try"));
+  for (const auto& launcher : launchers_for(address, is_windows_subsystem())) {
+    last = spawn_detached(launcher);
+    if (last) return last;
+  }
+  return last;
+}
+
+}  // namespace orvane::shell

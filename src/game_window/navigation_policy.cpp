@@ -1,0 +1,18 @@
+#include "game_window/navigation_policy.h"
+
+namespace orvane {
+
+NavigationDecision decide_navigation(const url::Url& target, std::string_view game_host) {
+  const std::string_view scheme = target.scheme();
+  // Scheme and host only: port, credentials, path, query and fragment play no part. The host is
+  // compared byte for byte, so a sub-domain or a trailing dot does not match.
+  const auto& host = target.host();
+  if (scheme == "https" && host && *host == game_host) return {.allow = true};
+  if (target.href() == "about:blank") return {.allow = true};
+  if (scheme == "tel" || scheme == "mailto" || scheme == "https") {
+    return {.allow = false, .open_externally = true};
+  }
+  return {};
+}
+
+}  // namespace orvane
