@@ -1,6 +1,8 @@
 // Hand-made cases for the URL Pattern library: the ECMAScript-to-ICU regexp translation, the
 // public API's errors and limits, and inputs found by the fuzzer. Each table row is one test.
 
+#include "urlpattern/url_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 
 #include "support/testdata.h"
 #include "urlpattern/component.h"
-#include "urlpattern/url_pattern.h"
 
 namespace orvane::urlpattern {
 namespace {
@@ -198,7 +199,7 @@ TEST(UrlPattern, ExecReportsGroupsAndInputs) {
   auto pattern = UrlPattern::create(std::string("/books/:id{/:chapter}?"),
                                     std::string_view("https://example.com"));
   ASSERT_TRUE(pattern.has_value()) << pattern.error().message;
-  EXPECT_EQ(pattern->pathname(), "/books/:id{/:chapter}?");
+  EXPECT_EQ(pattern->pathname(), "/books/:id/:chapter?");
   EXPECT_FALSE(pattern->has_regexp_groups());
 
   auto result = pattern->exec(std::string("/books/12"), std::string_view("https://example.com"));
@@ -222,10 +223,10 @@ TEST(UrlPattern, HasRegexpGroups) {
 TEST(UrlPattern, InitInputWithBaseUrlIsAnError) {
   auto pattern = UrlPattern::create(std::string("https://example.com/*"));
   ASSERT_TRUE(pattern.has_value());
-  EXPECT_FALSE(pattern->test(pathname_init("/x"), std::string_view("https://example.com"))
-                   .has_value());
-  EXPECT_FALSE(pattern->exec(pathname_init("/x"), std::string_view("https://example.com"))
-                   .has_value());
+  EXPECT_FALSE(
+      pattern->test(pathname_init("/x"), std::string_view("https://example.com")).has_value());
+  EXPECT_FALSE(
+      pattern->exec(pathname_init("/x"), std::string_view("https://example.com")).has_value());
 }
 
 TEST(UrlPattern, CatastrophicBacktrackingStopsAsNoMatch) {
