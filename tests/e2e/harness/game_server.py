@@ -1,0 +1,236 @@
+"""The local HTTPS test game server: serves tests/e2e/pages/ for the test hosts and records what
+the pages report back through POST /report."""
+
+import json
+import mimetypes
+import ssl
+import threading
+import time
+from dataclasses import dataclass, field
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import urlsplit
+
+from .procs import DEFAULT_TIMEOUT, WaitTimeout
+
+CONTENT_TYPES = {".html": "text/html; charset=utf-8", ".php": "text/html; charset=utf-8",
+                 ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8"}
+
+
+@dataclass
+class Report:
+    key: str
+    value: object
+    host: str  # the Host header: which origin reported
+    page: str  # the reporting document's address, as the page gave it
+    cookie: str  # the Cookie header sent with the report
+    at: float = field(default_factory=time.monotonic)
+
+
+@dataclass
+class Request:
+    method: str
+    host: str
+    target: str  # path and query, as sent
+    headers: dict
+
+    @property
+    def path(self):
+        return urlsplit(self.target).path
+
+
+@dataclass
+class Route:
+    status: int = 200
+    page: str | None = None  # a file of the pages folder
+    body: bytes = b""
+    content_type: str = "text/html; charset=utf-8"
+    headers: tuple = ()
+
+
+class GameServer:
+    def __init__(self, pages_dir, certfile, keyfile, address=("127.0.0.1", 443)):
+        self.pages_dir = Path(pages_dir).resolve()
+        self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self._context.load_cert_chain(certfile, keyfile)
+        self._lock = threading.Condition()
+        self._reports = []
+        self._requests = []
+        self._routes = {}
+        self.errors = []
+        self._httpd = _TlsHttpServer(address, _Handler, self)
+        self._thread = threading.Thread(target=self._httpd.serve_forever, name="game-server",
+                                        daemon=True)
+
+    def start(self):
+        self._thread.start()
+
+    def stop(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+        self._thread.join(timeout=10)
+
+    def reset(self):
+        """Forgets the reports, requests and routes of the previous test."""
+        with self._lock:
+            self._reports.clear()
+            self._requests.clear()
+            self._routes.clear()
+            self.errors.clear()
+
+    def route(self, path, *, host=None, page=None, body=b"", status=200,
+              content_type="text/html; charset=utf-8", headers=()):
+        """Answers path (on one host, or on every host) with a page file or a fixed body for the
+        rest of the current test. headers: (name, value) pairs added to the response."""
+        if isinstance(body, str):
+            body = body.encode()
+        with self._lock:
+            self._routes[(host, path)] = Route(status, page, body, content_type, tuple(headers))
+
+    def reports(self, key=None):
+        with self._lock:
+            return [r for r in self._reports if key is None or r.key == key]
+
+    def wait_for_reports(self, key, count=1, timeout=DEFAULT_TIMEOUT, where=None):
+        """Waits until count reports named key (and satisfying where(report), if given) arrived;
+        returns them all."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                found = [r for r in self._reports
+                         if r.key == key and (where is None or where(r))]
+                if len(found) >= count:
+                    return found
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    seen = sorted({r.key for r in self._reports})
+                    raise WaitTimeout(
+                        f"timed out after {timeout:g} s waiting for {count} report(s) '{key}';"
+                        f" got {len(found)}; keys reported so far: {seen}")
+                self._lock.wait(left)
+
+    def wait_for_report(self, key, timeout=DEFAULT_TIMEOUT, where=None):
+        """The value of the first report named key (satisfying where, if given)."""
+        return self.wait_for_reports(key, 1, timeout, where)[0].value
+
+    def requests(self, path=None):
+        with self._lock:
+            return [r for r in self._requests if path is None or r.path == path]
+
+    # Called from the handler threads.
+
+    def _record_request(self, request):
+        with self._lock:
+            self._requests.append(request)
+            self._lock.notify_all()
+
+    def _record_report(self, report):
+        with self._lock:
+            self._reports.append(report)
+            self._lock.notify_all()
+
+    def _log_error(self, text):
+        with self._lock:
+            self.errors.append(text)
+
+    def _route_for(self, host, path):
+        with self._lock:
+            return self._routes.get((host, path)) or self._routes.get((None, path))
+
+    def _static(self, path):
+        """The default answer for a path: a file of the pages folder (/launcher.php included)."""
+        relative = path.lstrip("/") or "index.html"
+        file = (self.pages_dir / relative).resolve()
+        if self.pages_dir not in file.parents or not file.is_file():
+            return Route(status=404, body=b"not found\n", content_type="text/plain")
+        return Route(page=relative, content_type=_content_type(file))
+
+
+def _content_type(file):
+    return CONTENT_TYPES.get(file.suffix) or mimetypes.guess_type(file.name)[0] or \
+        "application/octet-stream"
+
+
+class _TlsHttpServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, handler, owner):
+        self.owner = owner
+        super().__init__(address, handler)
+
+    def finish_request(self, request, client_address):
+        # The handshake happens here, on the connection's own thread, so that a client that
+        # stalls in it cannot hold up the accepting loop.
+        request.settimeout(DEFAULT_TIMEOUT)
+        try:
+            connection = self.owner._context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError) as error:
+            self.owner._log_error(f"TLS handshake with {client_address}: {error}")
+            return
+        try:
+            self.RequestHandlerClass(connection, client_address, self)
+        finally:
+            connection.close()
+
+
+class _Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "OrvaneTestGame/1"
+
+    @property
+    def owner(self):
+        return self.server.owner
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass
+
+    def log_error(self, format, *args):  # noqa: A002
+        self.owner._log_error(format % args)
+
+    def _host(self):
+        return (self.headers.get("Host") or "").split(":")[0].lower()
+
+    def _record(self):
+        self.owner._record_request(
+            Request(self.command, self._host(), self.path, dict(self.headers.items())))
+
+    def do_GET(self):
+        self._record()
+        path = urlsplit(self.path).path
+        route = self.owner._route_for(self._host(), path) or self.owner._static(path)
+        body = route.body
+        if route.page is not None:
+            body = (self.owner.pages_dir / route.page).read_bytes()
+        self._answer(route.status, body, route.content_type, route.headers)
+
+    def do_POST(self):
+        self._record()
+        length = int(self.headers.get("Content-Length") or 0)
+        data = self.rfile.read(length)
+        if urlsplit(self.path).path != "/report":
+            self._answer(404, b"not found\n", "text/plain")
+            return
+        try:
+            message = json.loads(data)
+            report = Report(str(message["key"]), message.get("value"), self._host(),
+                            str(message.get("page", "")), self.headers.get("Cookie") or "")
+        except (ValueError, KeyError, TypeError) as error:
+            self.owner._log_error(f"bad report {data[:200]!r}: {error}")
+            self._answer(400, b"bad report\n", "text/plain")
+            return
+        self.owner._record_report(report)
+        self._answer(204, b"", "text/plain")
+
+    def _answer(self, status, body, content_type, headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        # Nothing may come from the engine's cache: a restarted client must ask again, with its
+        # cookies, for every page.
+        self.send_header("Cache-Control", "no-store")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)

@@ -1,0 +1,97 @@
+"""A private D-Bus session bus, and the fake desktop settings portal that lives on it."""
+
+import json
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+from .procs import DEFAULT_TIMEOUT, Process, WaitTimeout, read_line, wait_until
+
+# No service directories: nothing is ever started by bus activation, so nothing can outlive the
+# test (dconf, the accessibility bus and their like would otherwise be started and left behind).
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={socket_dir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SessionBus:
+    def __init__(self, work_dir):
+        root = Path(work_dir) / "session-bus"
+        root.mkdir(parents=True, exist_ok=True)
+        config = root / "session.conf"
+        config.write_text(BUS_CONFIG.format(socket_dir=root))
+        self.log = root / "dbus-daemon.log"
+        read_end, write_end = os.pipe()
+        try:
+            with self.log.open("wb") as log:
+                self.process = Process(
+                    "dbus-daemon",
+                    ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                     f"--print-address={write_end}"],
+                    env={"PATH": "/usr/bin:/bin"}, stdout=log, stderr=log, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        try:
+            self.address = read_line(read_end, DEFAULT_TIMEOUT, "the private bus's address")
+        except WaitTimeout:
+            self.process.stop()
+            raise
+        finally:
+            os.close(read_end)
+
+    def stop(self):
+        self.process.stop()
+
+
+class FakePortal:
+    """The fake settings portal (fake_portal.py) on a bus, with a color-scheme value."""
+
+    PROGRAM = Path(__file__).with_name("fake_portal.py")
+
+    def __init__(self, bus, work_dir, color_scheme):
+        self.log = Path(work_dir) / "portal-calls.jsonl"
+        self.log.touch()
+        self.process = Process(
+            "fake portal",
+            [sys.executable, self.PROGRAM, "--address", bus.address,
+             "--color-scheme", str(color_scheme), "--log", self.log],
+            env={"PATH": "/usr/bin:/bin", "PYTHONDONTWRITEBYTECODE": "1",
+                 "DBUS_SESSION_BUS_ADDRESS": bus.address},
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            line = read_line(self.process.popen.stdout.fileno(), DEFAULT_TIMEOUT,
+                              "the fake portal to own its name")
+            assert line == "ready", f"fake portal said {line!r}"
+        except BaseException:
+            self.process.stop()
+            raise
+
+    def entries(self):
+        lines = self.log.read_text().splitlines()
+        return [json.loads(line) for line in lines if line.strip()]
+
+    def calls(self):
+        """The method calls received so far, as (method, args) pairs."""
+        return [(e["call"], e["args"]) for e in self.entries() if "call" in e]
+
+    def set_color_scheme(self, value):
+        """Changes the setting and emits SettingChanged; returns once the signal is out."""
+        count = len([e for e in self.entries() if "emitted" in e])
+        self.process.popen.stdin.write(f"color-scheme {value}\n".encode())
+        self.process.popen.stdin.flush()
+        wait_until(lambda: len([e for e in self.entries() if "emitted" in e]) > count,
+                   what="the fake portal to emit SettingChanged")
+
+    def stop(self):
+        self.process.stop()
