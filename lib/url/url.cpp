@@ -91,7 +91,12 @@ std::string Url::origin() const {
   if (scheme_ == "ftp" || scheme_ == "http" || scheme_ == "https" || scheme_ == "ws" ||
       scheme_ == "wss") {
     std::string out = scheme_ + "://" + host_.value_or("");
-    if (port_) out += ":" + std::to_string(*port_);
+    // Appended piece by piece: `":" + std::to_string(...)` trips GCC 12's -Wrestrict false
+    // positive at -O3 (GCC bug 105329).
+    if (port_) {
+      out += ':';
+      out += std::to_string(*port_);
+    }
     return out;
   }
   return "null";
