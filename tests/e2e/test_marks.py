@@ -1,7 +1,11 @@
 """The client marks the game's top-level pages as native, from their first script on, and leaves
 every frame inside them unmarked."""
 
+import time
+
 from harness.client import GAME_ADDRESS
+
+UNMARKED = ("undefined", "undefined", None)  # typeof the flag, typeof the dataset key, attribute
 
 
 def test_the_game_address_is_loaded_and_marked_native_at_its_first_script(game, display, launch):
@@ -15,37 +19,49 @@ def test_the_game_address_is_loaded_and_marked_native_at_its_first_script(game, 
     assert top["attribute"] == "native"
 
     first = game.requests("/launcher.php")[0]
-    assert (first.method, first.host, first.target) == \
-        ("GET", "game.orvane.test", "/launcher.php?client=native")
+    assert (first.method, first.host, first.port, first.target) == \
+        ("GET", "game.orvane.test", 443, "/launcher.php?client=native")
 
 
-# Named rows: the report key of each frame, and the address its document has.
-FRAMES = [
-    ("same-origin frame", "marks:same", "https://game.orvane.test/frame.html?name=same"),
-    ("cross-origin frame", "marks:cross", "https://other.orvane.test/frame.html?name=cross"),
-    ("srcdoc frame", "marks:srcdoc", "about:srcdoc"),
-    ("about:blank frame, at once", "marks:blank-initial", "about:blank"),
-    ("about:blank frame, after load", "marks:blank", "about:blank"),
-    ("frame made by script", "marks:created", "about:blank"),
-]
+def marks(report):
+    return report["nativeType"], report["clientType"], report["attribute"]
 
 
-def test_no_frame_carries_the_marks(game, display, launch):
+def test_no_frame_carries_the_marks(game, display, user, launch):
     launch(display)
-    game.wait_for_report("load")
-
-    marked = []
-    for name, key, url in FRAMES:
-        frame = game.wait_for_report(key)
-        assert frame["url"] == url, name
-        assert frame["top"] is False, name
-        if (frame["nativeType"], frame["clientType"], frame["attribute"]) != \
-                ("undefined", "undefined", None):
-            marked.append(f"{name}: {frame}")
-    assert not marked, "frames carrying a mark:\n" + "\n".join(marked)
-
-    cross = game.reports("marks:cross")[0]
-    assert cross.host == "other.orvane.test"
-    # The top page keeps its marks after its frames have loaded.
     load = game.wait_for_report("load")
+    # The top page keeps its marks after its frames have loaded.
     assert (load["marks"]["native"], load["marks"]["client"]) == (True, "native")
+
+    # What the top page saw inside each frame it may look into, once everything had loaded.
+    seen = game.wait_for_report("frames")
+    assert "inaccessible" in seen["cross-origin"]
+    for name in ("same-origin", "srcdoc", "blank", "created"):
+        assert marks(seen[name]) == UNMARKED, f"{name} frame, seen from the page: {seen[name]}"
+    for key in ("marks:blank-initial", "marks:created"):
+        assert marks(game.wait_for_report(key)) == UNMARKED, key
+
+    # What the documents that loaded in frames saw of themselves. The same-origin frame and the
+    # frame of the game host on another port (another origin, still the game's site) must load.
+    same = game.wait_for_reports("marks:same-origin")[0]
+    assert same.value["url"] == "https://game.orvane.test/frame.html?name=same-origin"
+    assert marks(same.value) == UNMARKED
+    cross = game.wait_for_reports("marks:cross-origin")[0]
+    assert (cross.host, cross.port) == ("game.orvane.test", 8443)
+    assert cross.value["top"] is False
+    assert marks(cross.value) == UNMARKED
+
+    # A frame of another site and a srcdoc frame may be refused by the navigation policy (the
+    # other site is then handed to the desktop's browser); where one loaded, it is unmarked.
+    time.sleep(1.0)  # reports sent while the page loaded are all in by now
+    other_site = game.reports("marks:cross-site")
+    if other_site:
+        assert marks(other_site[0].value) == UNMARKED
+    else:
+        assert marks(seen["cross-site"]) == UNMARKED, f"cross-site frame: {seen['cross-site']}"
+        opened = [entry["args"] for entry in user.launches()]
+        assert ["https://other.orvane.test/frame.html?name=cross-site"] in opened, \
+            f"the other site's frame neither loaded nor was handed to the desktop: {opened}"
+    for report in game.reports("marks:srcdoc"):
+        assert report.value["url"] == "about:srcdoc"
+        assert marks(report.value) == UNMARKED

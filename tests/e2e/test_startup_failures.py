@@ -1,12 +1,36 @@
 """Failures before the window exists: one report on standard error and status 101."""
 
+from pathlib import Path
+
+import pytest
+
 SETUP_FAILURE = "Failed to setup app: error encountered during setup hook: "
+NO_DISPLAY = "Failed to initialize gtk backend!"
 
 
-def test_without_a_display_the_client_reports_and_exits_101(game, launch):
-    client = launch(None)
+def unused_x_display():
+    """A display name no X server answers to."""
+    for number in range(500, 600):
+        if not Path(f"/tmp/.X11-unix/X{number}").exists() and \
+                not Path(f"/tmp/.X{number}-lock").exists():
+            return f":{number}"
+    raise AssertionError("no unused X display number between 500 and 599")
+
+
+# Named rows: the display variables of a run with no display to reach (made when the row runs).
+NO_DISPLAY_CASES = [
+    ("nothing set", dict),
+    ("DISPLAY names no X server", lambda: {"DISPLAY": unused_x_display()}),
+    ("WAYLAND_DISPLAY names no compositor", lambda: {"WAYLAND_DISPLAY": "wayland-none"}),
+]
+
+
+@pytest.mark.parametrize("variables", [c[1] for c in NO_DISPLAY_CASES],
+                         ids=[c[0] for c in NO_DISPLAY_CASES])
+def test_without_a_display_the_client_reports_and_exits_101(variables, game, launch):
+    client = launch(None, env=variables())
     assert client.wait() == 101
-    assert "Failed to initialize gtk backend!" in client.stderr
+    assert NO_DISPLAY in client.stderr
     assert client.stdout == ""
     assert not game.requests()
 
@@ -24,5 +48,5 @@ def test_an_uncreatable_data_directory_is_a_setup_failure(game, display, user, l
 def test_arguments_do_not_change_a_startup_failure(game, launch):
     client = launch(None, args=["--display=:0", "--help"])
     assert client.wait() == 101
-    assert "Failed to initialize gtk backend!" in client.stderr
+    assert NO_DISPLAY in client.stderr
     assert client.stdout == ""

@@ -16,4 +16,4 @@ def test_the_window_keeps_its_title_when_the_page_changes_its_own(game, display,
     assert game.wait_for_report("title:changed") == {"title": "Titre changé par la page"}
     time.sleep(1.0)  # time enough for a title change to reach the window, were it passed on
     assert x.title(display.name, window) == WINDOW_TITLE
-    assert x.legacy_title(display.name, window) != "Titre changé par la page".encode("latin-1")
+    assert b"Titre" not in (x.legacy_title(display.name, window) or b"")

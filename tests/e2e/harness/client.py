@@ -132,6 +132,10 @@ class Client:
         """Ends whatever is left of this run and returns the problems found: output on standard
         output, warnings on standard error, helper processes that outlived the client."""
         problems = []
+        status = self.process.returncode
+        if status is not None and status < 0:
+            problems.append(f"{self.label}: killed by signal {-status}; standard error:\n"
+                            f"{self.stderr[-3000:]}")
         if self.running():
             self.process.stop()
         else:

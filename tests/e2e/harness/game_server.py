@@ -1,5 +1,7 @@
 """The local HTTPS test game server: serves tests/e2e/pages/ for the test hosts and records what
-the pages report back through POST /report."""
+the pages report back through POST /report. It listens on 443 and on 8443: the game host on the
+second port is another origin that is still the game's site (the navigation policy looks at the
+scheme and host only), which is how a page gets a cross-origin frame the client lets load."""
 
 import json
 import mimetypes
@@ -21,7 +23,8 @@ CONTENT_TYPES = {".html": "text/html; charset=utf-8", ".php": "text/html; charse
 class Report:
     key: str
     value: object
-    host: str  # the Host header: which origin reported
+    host: str  # the host name of the Host header
+    port: int  # the port the report came in on: with host, which origin reported
     page: str  # the reporting document's address, as the page gave it
     cookie: str  # the Cookie header sent with the report
     at: float = field(default_factory=time.monotonic)
@@ -31,6 +34,7 @@ class Report:
 class Request:
     method: str
     host: str
+    port: int
     target: str  # path and query, as sent
     headers: dict
 
@@ -49,7 +53,7 @@ class Route:
 
 
 class GameServer:
-    def __init__(self, pages_dir, certfile, keyfile, address=("127.0.0.1", 443)):
+    def __init__(self, pages_dir, certfile, keyfile, ports=(443, 8443)):
         self.pages_dir = Path(pages_dir).resolve()
         self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self._context.load_cert_chain(certfile, keyfile)
@@ -58,17 +62,21 @@ class GameServer:
         self._requests = []
         self._routes = {}
         self.errors = []
-        self._httpd = _TlsHttpServer(address, _Handler, self)
-        self._thread = threading.Thread(target=self._httpd.serve_forever, name="game-server",
-                                        daemon=True)
+        self._servers = [_TlsHttpServer(("127.0.0.1", port), _Handler, self) for port in ports]
+        self._threads = [threading.Thread(target=server.serve_forever, daemon=True,
+                                          name=f"game-server-{server.server_address[1]}")
+                         for server in self._servers]
 
     def start(self):
-        self._thread.start()
+        for thread in self._threads:
+            thread.start()
 
     def stop(self):
-        self._httpd.shutdown()
-        self._httpd.server_close()
-        self._thread.join(timeout=10)
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+        for thread in self._threads:
+            thread.join(timeout=10)
 
     def reset(self):
         """Forgets the reports, requests and routes of the previous test."""
@@ -191,9 +199,12 @@ class _Handler(BaseHTTPRequestHandler):
     def _host(self):
         return (self.headers.get("Host") or "").split(":")[0].lower()
 
+    def _port(self):
+        return self.server.server_address[1]
+
     def _record(self):
-        self.owner._record_request(
-            Request(self.command, self._host(), self.path, dict(self.headers.items())))
+        self.owner._record_request(Request(self.command, self._host(), self._port(), self.path,
+                                           dict(self.headers.items())))
 
     def do_GET(self):
         self._record()
@@ -213,7 +224,7 @@ class _Handler(BaseHTTPRequestHandler):
             return
         try:
             message = json.loads(data)
-            report = Report(str(message["key"]), message.get("value"), self._host(),
+            report = Report(str(message["key"]), message.get("value"), self._host(), self._port(),
                             str(message.get("page", "")), self.headers.get("Cookie") or "")
         except (ValueError, KeyError, TypeError) as error:
             self.owner._log_error(f"bad report {data[:200]!r}: {error}")

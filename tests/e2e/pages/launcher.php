@@ -35,22 +35,37 @@
 </head>
 <body>
 <h1>Page de lancement de test</h1>
-<!-- Each frame reports the marks of its own document; none may carry them. -->
-<iframe id="same" src="/frame.html?name=same"></iframe>
-<iframe id="cross" src="https://other.orvane.test/frame.html?name=cross"></iframe>
+<!-- Every frame reports the marks of its own document where a script runs in it, and the page
+     reports what it sees inside each frame it may look into; no frame may carry a mark. The
+     client's navigation policy may refuse some of these frames (another site, srcdoc): they
+     then keep their initial blank document. -->
+<iframe id="same-origin" src="/frame.html?name=same-origin"></iframe>
+<iframe id="cross-origin" src="https://game.orvane.test:8443/frame.html?name=cross-origin"></iframe>
+<iframe id="cross-site" src="https://other.orvane.test/frame.html?name=cross-site"></iframe>
 <iframe id="srcdoc" srcdoc="<!doctype html><html><head><script>parent.e2eReport('marks:srcdoc', parent.e2eMarks(window));</script></head><body>srcdoc</body></html>"></iframe>
 <iframe id="blank" src="about:blank"></iframe>
 <script>
   (function () {
     'use strict';
+    function inside(frame) {
+      try {
+        return e2eMarks(frame.contentWindow);
+      } catch (error) {
+        return {inaccessible: String(error)};
+      }
+    }
+    var frames = Array.prototype.slice.call(document.querySelectorAll('iframe'));
     // about:blank documents run no script of their own: the page looks into them.
-    var blank = document.getElementById('blank');
-    e2eReport('marks:blank-initial', e2eMarks(blank.contentWindow));
+    e2eReport('marks:blank-initial', inside(document.getElementById('blank')));
     var made = document.createElement('iframe');
+    made.id = 'created';
     document.body.appendChild(made);
-    e2eReport('marks:created', e2eMarks(made.contentWindow));
+    e2eReport('marks:created', inside(made));
+    frames.push(made);
     window.addEventListener('load', function () {
-      e2eReport('marks:blank', e2eMarks(blank.contentWindow));
+      var seen = {};
+      frames.forEach(function (frame) { seen[frame.id] = inside(frame); });
+      e2eReport('frames', seen);
       e2eReport('load', {
         instance: Math.random().toString(36).slice(2), marks: e2eMarks(window)
       });
