@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "shell/app_core.h"
 #include "shell/glib_callback.h"
+#include "shell/opener.h"
 
 namespace orvane::shell {
 
@@ -34,10 +37,19 @@ void AppCore::window_destroyed(App& app, const std::string& label) {
 const Descriptor& App::descriptor() const { return core_->descriptor; }
 
 void App::request_exit(int code) const {
+  if (core_->loop_ended) {
+    // Nothing would ever handle the request: end the process here and now.
+    std::exit(code);
+  }
   post_to_main([core = core_, code] {
     App app(core);
     core->raise_exit(app, code);
   });
+}
+
+void App::request_restart(int code) const {
+  core_->restart_requested = true;
+  request_exit(code);
 }
 
 void App::set_state(std::type_index type, std::shared_ptr<void> value) const {
@@ -51,7 +63,37 @@ std::shared_ptr<void> App::get_state(std::type_index type) const {
   return found == core_->state.end() ? nullptr : found->second;
 }
 
+void App::evaluate_script(const std::string& webview_label, const std::string& script) const {
+  auto found = core_->webviews.find(webview_label);
+  if (found == core_->webviews.end()) return;
+  webkit_web_view_evaluate_javascript(found->second, script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+std::string App::webview_uri(const std::string& webview_label) const {
+  auto found = core_->webviews.find(webview_label);
+  if (found == core_->webviews.end()) return {};
+  const gchar* uri = webkit_web_view_get_uri(found->second);
+  return uri != nullptr ? uri : "";
+}
+
+bool App::has_webview(const std::string& webview_label) const {
+  return core_->webviews.count(webview_label) != 0;
+}
+
 AppBuilder::AppBuilder() = default;
+
+AppBuilder& AppBuilder::uri_scheme(std::string name, SchemeHandler handler) {
+  std::erase_if(schemes_, [&](const UriScheme& s) { return s.name == name; });
+  schemes_.push_back(UriScheme{std::move(name), std::move(handler)});
+  return *this;
+}
+
+AppBuilder& AppBuilder::page_bridge(PageBridgeHooks hooks) {
+  bridge_ = std::move(hooks);
+  return *this;
+}
 
 AppBuilder& AppBuilder::facility(Facility facility) {
   std::erase_if(facilities_, [&](const Facility& f) { return f.name == facility.name; });
@@ -85,6 +127,22 @@ void set_default_icon(const RgbaImage& icon) {
   gtk_window_set_default_icon(pixbuf.get());
 }
 
+// Starts this executable again, detached, with the arguments it was started with.
+void relaunch_self() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == '\0') {
+      arguments.emplace_back(all.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (!arguments.empty()) arguments.erase(arguments.begin());  // the program name
+  (void)spawn_detached(Launcher{"/proc/self/exe", std::move(arguments), std::nullopt});
+}
+
 }  // namespace
 
 Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
@@ -114,6 +172,8 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   core->descriptor = std::move(descriptor);
   core->facilities = facilities_;
   core->setup = setup_;
+  core->schemes = schemes_;
+  core->bridge = bridge_;
   if (core->descriptor.default_window_icon) set_default_icon(*core->descriptor.default_window_icon);
 
   App app(core);
@@ -144,6 +204,7 @@ int run(App& app, RunCallback callback) {
 
   g_main_loop_run(core.loop);
   core.ending = true;
+  core.loop_ended = true;
 
   core.emit(app, LoopEnded{});
   for (auto& facility : core.facilities) {
@@ -153,10 +214,15 @@ int run(App& app, RunCallback callback) {
   auto windows = core.windows;
   for (auto& [label, window] : windows) gtk_widget_destroy(window);
   core.windows.clear();
+  core.webviews.clear();
   core.web_contexts.clear();
   {
     std::lock_guard lock(core.state_mutex);
     core.state.clear();
+  }
+  if (core.restart_requested) {
+    relaunch_self();
+    return 0;
   }
   return core.exit_status;
 }

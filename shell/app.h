@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "shell/descriptor.h"
 #include "shell/facility.h"
+#include "shell/scheme_request.h"
 
 namespace orvane::shell {
 
@@ -57,6 +58,9 @@ class App {
   // Ends the application with `code` after the exit notification, unless a handler prevents it.
   // Any thread; the request is handled on a later turn of the loop.
   void request_exit(int code) const;
+  // Ends the application like request_exit(code), then starts the executable again with the
+  // arguments it was started with. Any thread.
+  void request_restart(int code) const;
 
   // Typed per-application state that facilities keep (one value per type). Any thread.
   template <class T>
@@ -68,6 +72,13 @@ class App {
     return std::static_pointer_cast<T>(get_state(std::type_index(typeid(T))));
   }
 
+  // Runs `script` in the top frame of the web view labelled `webview_label`, if it still exists.
+  // Main thread only.
+  void evaluate_script(const std::string& webview_label, const std::string& script) const;
+  // The address the web view is showing, or "" when there is no such web view. Main thread only.
+  std::string webview_uri(const std::string& webview_label) const;
+  bool has_webview(const std::string& webview_label) const;
+
   AppCore& core() const { return *core_; }
 
  private:
@@ -78,6 +89,23 @@ class App {
 };
 
 using SetupStep = std::function<Result<void, std::string>(App&)>;
+
+// How pages reach native code: the scripts that set the bridge up in every page (before the
+// facilities' own scripts) and the receiver of messages pages post to the named handler.
+struct PageBridgeHooks {
+  std::string message_handler;
+  std::function<std::vector<std::string>(const std::string& window_label,
+                                         const std::string& webview_label)>
+      leading_scripts;
+  std::function<void(App& app, const std::string& webview_label, std::string text)> on_message;
+};
+
+using SchemeHandler = std::function<void(const App& app, SchemeRequest request)>;
+
+struct UriScheme {
+  std::string name;
+  SchemeHandler handler;
+};
 
 struct BuildError {
   enum class Kind {
@@ -95,6 +123,10 @@ class AppBuilder {
   // Registering a name again removes the earlier entry and appends the new one.
   AppBuilder& facility(Facility facility);
   AppBuilder& setup(SetupStep step);
+  // Custom schemes of every web view; registered as secure and CORS-enabled so that HTTPS pages
+  // may reach them.
+  AppBuilder& uri_scheme(std::string name, SchemeHandler handler);
+  AppBuilder& page_bridge(PageBridgeHooks hooks);
 
   // Initialises the toolkit, creates the loop and the internal stores, then runs the facilities'
   // start-up hooks in registration order.
@@ -105,6 +137,8 @@ class AppBuilder {
  private:
   std::vector<Facility> facilities_;
   SetupStep setup_;
+  std::vector<UriScheme> schemes_;
+  std::optional<PageBridgeHooks> bridge_;
 };
 
 // Runs the event loop until the application ends and returns the process exit status. The set-up

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,11 +21,13 @@
 
 namespace orvane::shell {
 
-struct AppCore {
+struct AppCore : std::enable_shared_from_this<AppCore> {
   Descriptor descriptor;
   std::vector<Facility> facilities;
   SetupStep setup;
   RunCallback callback;
+  std::vector<UriScheme> schemes;
+  std::optional<PageBridgeHooks> bridge;
 
   GRef<GtkApplication> toolkit_app;
   GMainLoop* loop = nullptr;
@@ -34,11 +37,15 @@ struct AppCore {
 
   // Open windows by label. GTK owns top-level windows; an entry goes when its window is destroyed.
   std::map<std::string, GtkWidget*> windows;
+  // Live web views by label; an entry goes when its web view is destroyed.
+  std::map<std::string, WebKitWebView*> webviews;
   // One web engine context per data directory ("" for the engine's default locations).
   std::map<std::string, GRef<WebKitWebContext>> web_contexts;
 
   int exit_status = 0;
-  bool ending = false;
+  bool ending = false;                  // an exit was accepted; the loop is stopping
+  std::atomic<bool> loop_ended{false};  // the loop has returned
+  bool restart_requested = false;
 
   ~AppCore();
 

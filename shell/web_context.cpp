@@ -1,9 +1,41 @@
 #include "shell/web_context.h"
 
+#include "shell/scheme_request_source.h"
+
 #include <cerrno>
 #include <cstring>
 
 namespace orvane::shell {
+namespace {
+
+void register_schemes(AppCore& core, WebKitWebContext* context) {
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const auto& scheme : core.schemes) {
+    // The context belongs to the application, so the handler holds it only weakly.
+    struct Registration {
+      std::weak_ptr<AppCore> core;
+      SchemeHandler handler;
+    };
+    auto* registration = new Registration{core.weak_from_this(), scheme.handler};
+    webkit_web_context_register_uri_scheme(
+        context, scheme.name.c_str(),
+        [](WebKitURISchemeRequest* request, gpointer data) {
+          auto* registration = static_cast<Registration*>(data);
+          auto owner = registration->core.lock();
+          if (!owner) return;
+          auto source = std::make_shared<SchemeRequest::Source>();
+          source->request = GRef<WebKitURISchemeRequest>::retain(request);
+          registration->handler(App(owner), SchemeRequest(std::move(source)));
+        },
+        registration, [](gpointer data) { delete static_cast<Registration*>(data); });
+    // Secure, so HTTPS pages may use the scheme without mixed-content blocking; CORS-enabled,
+    // so their fetches can read the answers.
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.name.c_str());
+  }
+}
+
+}  // namespace
 
 Result<WebKitWebContext*, std::string> web_context_for(
     AppCore& core, const std::optional<std::filesystem::path>& data_directory) {
@@ -33,6 +65,8 @@ Result<WebKitWebContext*, std::string> web_context_for(
   }
   // Scroll bars: this engine release always draws them in its own style (the switch that once
   // selected the desktop theme's style is deprecated and no longer used).
+
+  register_schemes(core, context.get());
 
   WebKitWebContext* raw = context.get();
   core.web_contexts.emplace(key, std::move(context));

@@ -142,6 +142,24 @@ void connect_drops(App app, const std::string& label, WebKitWebView* view) {
       });
 }
 
+// Messages pages post to the bridge's handler reach the application as text.
+void connect_message_handler(App app, const std::string& label, WebKitUserContentManager* content,
+                             const std::string& name) {
+  const std::string signal = "script-message-received::" + name;
+  connect_signal<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
+      content, signal.c_str(),
+      [app, label](WebKitUserContentManager*, WebKitJavascriptResult* result) {
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        GCharPtr text(value ? jsc_value_to_string(value) : nullptr);
+        App handle = app;
+        AppCore& core = handle.core();
+        if (core.bridge && core.bridge->on_message) {
+          core.bridge->on_message(handle, label, text ? text.get() : "");
+        }
+      });
+  webkit_user_content_manager_register_script_message_handler(content, name.c_str());
+}
+
 }  // namespace
 
 WebviewWindowBuilder::WebviewWindowBuilder(App app, std::string label, url::Url start_address)
@@ -193,10 +211,16 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   auto context = web_context_for(core, web_data_directory_for(core.descriptor.config.identifier));
   if (!context) return unexpected(context.error());
 
-  // The shell's scripts first, then the application's own.
+  // The bridge's own scripts, the facilities' scripts, the page API, then the window's own.
   std::vector<std::string> scripts;
+  if (core.bridge && core.bridge->leading_scripts) {
+    auto leading = core.bridge->leading_scripts(label_, label_);
+    scripts.insert(scripts.end(), leading.begin(), leading.end());
+  }
   for (const auto& facility : core.facilities) {
-    scripts.insert(scripts.end(), facility.page_scripts.begin(), facility.page_scripts.end());
+    for (const auto& script : facility.page_scripts) {
+      scripts.push_back("(function () { " + script + " })();");
+    }
   }
   if (core.descriptor.config.app.global_page_api) {
     scripts.insert(scripts.end(), core.descriptor.page_api_scripts.begin(),
@@ -233,6 +257,9 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   }
 
   auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
+  if (core.bridge && !core.bridge->message_handler.empty()) {
+    connect_message_handler(app_, label_, content.get(), core.bridge->message_handler);
+  }
   auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
   apply_settings(settings.get());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
@@ -249,6 +276,12 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   // closes it.
   connect_signal<void(WebKitWebView*)>(
       view, "close", [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
+
+  g_object_set_data_full(G_OBJECT(view), "orvane-label", g_strdup(label_.c_str()), g_free);
+  core.webviews[label_] = view;
+  connect_signal<void(GtkWidget*)>(view, "destroy", [app = app_, label = label_](GtkWidget*) {
+    app.core().webviews.erase(label);
+  });
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   core.windows[label_] = window;

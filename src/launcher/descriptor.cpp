@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "page_bridge/access_policy.h"
+#include "page_bridge/scripts.h"
 #include "semver/semver.h"
 
 namespace orvane {
@@ -43,6 +45,13 @@ Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view gam
   descriptor.default_window_icon = shell::RgbaImage{
       kWindowIconSize, kWindowIconSize,
       std::vector<std::uint8_t>(kWindowIconRgba.begin(), kWindowIconRgba.end())};
+  descriptor.page_api_scripts = {std::string(bridge::scripts::kApiCore),
+                                 std::string(bridge::scripts::kApiOpener),
+                                 std::string(bridge::scripts::kApiProcess)};
+
+  auto policy = bridge::resolve_access_policy(game_host);
+  if (!policy) return unexpected(DescriptorError{policy.error()});
+  descriptor.access_policy = std::move(*policy);
   return descriptor;
 }
 

@@ -11,6 +11,9 @@
 #include "launcher/build_settings.h"
 #include "launcher/descriptor.h"
 #include "launcher/fatal.h"
+#include "page_bridge/bridge.h"
+#include "page_bridge/invoke_key.h"
+#include "page_bridge/scripts.h"
 #include "shell/app.h"
 #include "shell/opener.h"
 
@@ -52,9 +55,16 @@ shell::Descriptor build_descriptor_on_thread() {
 
 void run() {
   shell::AppBuilder builder;
+  auto invoke_key = bridge::make_invoke_key();
+  if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
+                         invoke_key.error());
+
   builder.facility(shell::Facility{.name = "process"});
-  builder.facility(shell::opener_facility(/*intercept_link_clicks=*/true));
+  shell::Facility opener = shell::opener_facility(/*intercept_link_clicks=*/true);
+  opener.page_scripts.emplace_back(bridge::scripts::kLinkInterceptor);
+  builder.facility(std::move(opener));
   builder.setup(set_up_main_window);
+  bridge::install_page_bridge(builder, std::move(*invoke_key));
 
   shell::Descriptor descriptor = build_descriptor_on_thread();
 

@@ -1,0 +1,17 @@
+#pragma once
+
+// The engine side of a SchemeRequest. Only shell sources include this header.
+
+#include <webkit2/webkit2.h>
+
+#include "shell/glib_handle.h"
+#include "shell/scheme_request.h"
+
+namespace orvane::shell {
+
+struct SchemeRequest::Source {
+  GRef<WebKitURISchemeRequest> request;
+  bool answered = false;
+};
+
+}  // namespace orvane::shell

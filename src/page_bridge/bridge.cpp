@@ -1,0 +1,263 @@
+#include "page_bridge/bridge.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "page_bridge/access_policy.h"
+#include "page_bridge/command_groups.h"
+#include "page_bridge/names.h"
+#include "page_bridge/request_decoding.h"
+#include "page_bridge/scripts.h"
+#include "shell/js_string.h"
+
+namespace orvane::bridge {
+namespace {
+
+std::string replace_token(std::string_view text, std::string_view token, std::string_view value) {
+  std::string out(text);
+  for (auto at = out.find(token); at != std::string::npos; at = out.find(token, at + value.size())) {
+    out.replace(at, token.size(), value);
+  }
+  return out;
+}
+
+// JSON text that is also safe inside a page script: non-ASCII is escaped, so U+2028 and
+// U+2029 cannot end a line of the script.
+std::string script_value(const Body& value) {
+  if (const auto* bytes = std::get_if<std::string>(&value)) {
+    nlohmann::json array = nlohmann::json::array();
+    for (unsigned char c : *bytes) array.push_back(c);
+    return array.dump();
+  }
+  return std::get<nlohmann::json>(value).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+shell::SchemeResponse with_cors(shell::SchemeResponse response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.headers.emplace_back("Access-Control-Expose-Headers", std::string(kResponseHeader));
+  return response;
+}
+
+shell::SchemeResponse plain_text(int status, std::string text) {
+  return with_cors(shell::SchemeResponse{status, "text/plain", {}, std::move(text)});
+}
+
+shell::SchemeResponse scheme_answer(const Answer& answer) {
+  shell::SchemeResponse response;
+  response.status = 200;
+  response.headers.emplace_back(std::string(kResponseHeader), answer.ok ? "ok" : "error");
+  if (const auto* bytes = std::get_if<std::string>(&answer.value)) {
+    response.content_type = "application/octet-stream";
+    response.body = *bytes;
+  } else {
+    response.content_type = "application/json";
+    response.body = json_text(std::get<nlohmann::json>(answer.value));
+  }
+  return with_cors(std::move(response));
+}
+
+// Everything the bridge keeps for one run.
+class Bridge {
+ public:
+  Bridge(std::string invoke_key, std::vector<CommandGroup> groups)
+      : invoke_key_(std::move(invoke_key)), groups_(std::move(groups)) {}
+
+  void on_scheme_request(const shell::App& app, const shell::SchemeRequest& request);
+  void on_message(const shell::App& app, const std::string& webview_label, const std::string& text);
+
+  const std::string& invoke_key() const { return invoke_key_; }
+
+ private:
+  void handle(const shell::App& app, BridgeRequest request, const std::string& webview_label,
+              const Responder& respond);
+  void dispatch(const Admitted& admitted, BridgeRequest& request, const Responder& respond);
+
+  std::string invoke_key_;
+  std::vector<CommandGroup> groups_;
+  std::mutex policy_mutex_;
+};
+
+void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest& request) {
+  if (request.method() == "OPTIONS") {
+    shell::SchemeResponse preflight{200, std::nullopt, {{"Access-Control-Allow-Headers", "*"}}, {}};
+    request.respond(with_cors(std::move(preflight)));
+    return;
+  }
+  if (request.method() != "POST") {
+    request.respond(plain_text(405, "only POST and OPTIONS are allowed"));
+    return;
+  }
+  if (!app.has_webview(request.webview_label())) {
+    request.respond(plain_text(500, "failed to acquire webview reference"));
+    return;
+  }
+
+  auto head = decode_scheme_head(request.path(), request.headers());
+  if (!head) {
+    request.respond(plain_text(500, head.error()));
+    return;
+  }
+  // The engine crashes when it reads some bodies (Blob), and any frame of the page can send
+  // requests here: only a request that knows this run's key gets its body read.
+  if (head->invoke_key != invoke_key_) {
+    std::fprintf(stderr, "orvane: dropped a bridge request for %s: wrong invoke key\n",
+                 head->command.c_str());
+    return;
+  }
+  auto body = decode_scheme_body(head->media_type, request.read_body());
+  if (!body) {
+    request.respond(plain_text(500, body.error()));
+    return;
+  }
+
+  BridgeRequest bridge_request{std::move(head->command), head->callback, head->error,
+                               std::move(*body), request.headers(), std::move(head->invoke_key),
+                               std::move(head->page)};
+  handle(app, std::move(bridge_request), request.webview_label(),
+         [request](Answer answer) { request.respond(scheme_answer(answer)); });
+}
+
+void Bridge::on_message(const shell::App& app, const std::string& webview_label,
+                        const std::string& text) {
+  if (!app.has_webview(webview_label)) return;
+  auto message = decode_message(text);
+  if (!message) {
+    app.evaluate_script(webview_label, "console.error(" + shell::js_string_literal(message.error()) + ");");
+    return;
+  }
+  auto page = url::parse(app.webview_uri(webview_label));
+  if (!page) page = url::parse("about:blank");
+
+  BridgeRequest request{std::move(message->command), message->callback,     message->error,
+                        Body(std::move(message->payload)), std::move(message->headers),
+                        std::move(message->invoke_key), std::move(*page)};
+  const std::uint32_t callback = request.callback;
+  const std::uint32_t error = request.error;
+  handle(app, std::move(request), webview_label,
+         [app, webview_label, callback, error](Answer answer) {
+           app.evaluate_script(webview_label,
+                               "window.__ORVANE_INTERNALS__ && window.__ORVANE_INTERNALS__.runCallback(" +
+                                   std::to_string(answer.ok ? callback : error) + ", " +
+                                   script_value(answer.value) + ");");
+         });
+}
+
+void Bridge::handle(const shell::App& app, BridgeRequest request, const std::string& webview_label,
+                    const Responder& respond) {
+  Judgement judgement;
+  {
+    std::lock_guard lock(policy_mutex_);
+    const auto* policy = std::any_cast<AccessPolicy>(&app.descriptor().access_policy);
+    if (policy == nullptr) return;
+    // One web view per window here, both under the same label.
+    judgement = judge(*policy, invoke_key_,
+                      JudgeInput{request.command, request.invoke_key, &request.page, webview_label,
+                                 webview_label});
+  }
+  if (std::holds_alternative<Dropped>(judgement)) {
+    std::fprintf(stderr, "orvane: dropped a bridge request for %s: wrong invoke key\n",
+                 request.command.c_str());
+    return;
+  }
+  if (const auto* refused = std::get_if<Refused>(&judgement)) {
+    respond(Answer::failure(refused->message));
+    return;
+  }
+  dispatch(std::get<Admitted>(judgement), request, respond);
+}
+
+void Bridge::dispatch(const Admitted& admitted, BridgeRequest& request, const Responder& respond) {
+  if (admitted.application_command) {
+    // This client defines no application commands.
+    respond(Answer::failure("Command " + request.command + " not found"));
+    return;
+  }
+  for (auto& group : groups_) {
+    if (group.name != admitted.group) continue;
+    if (!group.handle(admitted.command, request, respond)) {
+      respond(Answer::failure("Command " + admitted.command + " not found"));
+    }
+    return;
+  }
+  respond(Answer::failure("plugin " + admitted.group + " not found"));
+}
+
+}  // namespace
+
+std::vector<std::string> leading_scripts(const std::string& invoke_key,
+                                         const std::string& window_label,
+                                         const std::string& webview_label) {
+  std::string metadata = replace_token(scripts::kMetadata, "__ORVANE_WINDOW_LABEL_LITERAL__",
+                                       shell::js_string_literal(window_label));
+  metadata = replace_token(metadata, "__ORVANE_WEBVIEW_LABEL_LITERAL__",
+                           shell::js_string_literal(webview_label));
+  return {
+      std::string(scripts::kMessageHandlerShim),
+      std::string(scripts::kBootstrap),
+      replace_token(scripts::kTransport, "__ORVANE_INVOKE_KEY_LITERAL__",
+                    shell::js_string_literal(invoke_key)),
+      std::move(metadata),
+      std::string(scripts::kCoreBridge),
+  };
+}
+
+void install_page_bridge(shell::AppBuilder& builder, std::string invoke_key) {
+  // The shell's built-in groups follow the application's facilities, the channel-data group last.
+  const std::pair<const char*, std::string_view> kBuiltIn[] = {
+      {"path", scripts::kPathConstants}, {"event", scripts::kEventInternals},
+      {"window", scripts::kDragRegion},  {"webview", {}},
+      {"app", {}},                       {"resources", {}},
+      {"image", {}},                     {"menu", {}},
+  };
+  for (const auto& [name, script] : kBuiltIn) {
+    shell::Facility facility;
+    facility.name = name;
+    if (!script.empty()) facility.page_scripts.emplace_back(script);
+    builder.facility(std::move(facility));
+  }
+  // The channel-data group comes last; when the application starts it sets the bridge up with
+  // every group's commands, in the facilities' order.
+  auto bridge = std::make_shared<std::shared_ptr<Bridge>>();
+  auto queue = std::make_shared<ChannelQueue>();
+  std::vector<std::string> group_names;
+  for (const auto& facility : builder.facilities()) group_names.push_back(facility.name);
+  group_names.emplace_back(kChannelGroup);
+
+  shell::Facility channel;
+  channel.name = std::string(kChannelGroup);
+  channel.on_start = [bridge, queue, invoke_key, group_names](shell::App& app) {
+    std::vector<CommandGroup> groups;
+    for (const auto& name : group_names) {
+      if (name == "process") {
+        groups.push_back(process_group(app));
+      } else if (name == "opener") {
+        groups.push_back(opener_group());
+      } else if (name == kChannelGroup) {
+        groups.push_back(channel_group(queue));
+      } else {
+        groups.push_back(empty_group(name));
+      }
+    }
+    *bridge = std::make_shared<Bridge>(invoke_key, std::move(groups));
+  };
+  builder.facility(std::move(channel));
+
+  builder.uri_scheme(std::string(kBridgeScheme),
+                     [bridge](const shell::App& app, shell::SchemeRequest request) {
+                       if (*bridge) (*bridge)->on_scheme_request(app, request);
+                     });
+  builder.page_bridge(shell::PageBridgeHooks{
+      std::string(kMessageHandler),
+      [invoke_key](const std::string& window_label, const std::string& webview_label) {
+        return leading_scripts(invoke_key, window_label, webview_label);
+      },
+      [bridge](shell::App& app, const std::string& webview_label, std::string text) {
+        if (*bridge) (*bridge)->on_message(app, webview_label, text);
+      }});
+}
+
+}  // namespace orvane::bridge

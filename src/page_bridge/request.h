@@ -1,0 +1,39 @@
+#pragma once
+
+// A bridge request as the native side sees it once either transport has been decoded, and the
+// answer that settles the page's promise.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/headers.h"
+#include "url/url.h"
+
+namespace orvane::bridge {
+
+// A JSON value, or raw bytes.
+using Body = std::variant<nlohmann::json, std::string>;
+
+struct BridgeRequest {
+  std::string command;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  Body body;
+  shell::Headers headers;
+  std::string invoke_key;
+  url::Url page;
+};
+
+struct Answer {
+  bool ok = true;
+  // Success: JSON or raw bytes. Failure: a JSON value (always a string here).
+  Body value;
+
+  static Answer success(Body value) { return Answer{true, std::move(value)}; }
+  static Answer failure(std::string message) { return Answer{false, nlohmann::json(std::move(message))}; }
+};
+
+}  // namespace orvane::bridge

@@ -1,0 +1,163 @@
+#include "page_bridge/request_decoding.h"
+
+#include "mime/mime_type.h"
+#include "page_bridge/names.h"
+#include "url/percent_encoding.h"
+
+namespace orvane::bridge {
+namespace {
+
+using Text = Result<std::string, std::string>;
+
+Text required_string(const shell::Headers& headers, std::string_view name) {
+  auto value = shell::find_header(headers, name);
+  if (!value) return unexpected("missing " + std::string(name) + " header");
+  if (!is_visible_ascii(*value)) {
+    return unexpected(std::string(name) + " header value must be a string");
+  }
+  return std::string(*value);
+}
+
+Result<std::uint32_t, std::string> required_id(const shell::Headers& headers,
+                                               std::string_view name) {
+  auto text = required_string(headers, name);
+  if (!text) return unexpected(text.error());
+  auto id = parse_u32(*text);
+  if (!id) return unexpected(std::string(name) + " header value must be a numeric string");
+  return *id;
+}
+
+std::string decoded_command(std::string_view path) {
+  const std::string bytes = url::internal::percent_decode(path.empty() ? path : path.substr(1));
+  std::string repaired;
+  return url::internal::replace_invalid_utf8(bytes, repaired) ? bytes : repaired;
+}
+
+Result<std::uint32_t, std::string> message_id(const nlohmann::json& message, const char* key) {
+  auto found = message.find(key);
+  if (found == message.end()) return unexpected("missing field `" + std::string(key) + "`");
+  if (!found->is_number_unsigned() || found->get<std::uint64_t>() > UINT32_MAX) {
+    return unexpected("field `" + std::string(key) + "` must be an unsigned 32-bit integer");
+  }
+  return static_cast<std::uint32_t>(found->get<std::uint64_t>());
+}
+
+}  // namespace
+
+bool is_visible_ascii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c != '\t' && (c < 32 || c > 126)) return false;
+  }
+  return true;
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
+                                                          const shell::Headers& headers) {
+  SchemeRequestHead head;
+  head.command = decoded_command(path);
+
+  head.media_type = "application/octet-stream";
+  if (auto content_type = shell::find_header(headers, "Content-Type");
+      content_type && is_visible_ascii(*content_type)) {
+    auto parsed = mime::parse(*content_type);
+    if (!parsed) return unexpected(std::string("unknown content type"));
+    head.media_type = parsed->essence();
+  }
+
+  auto key = required_string(headers, kInvokeKeyHeader);
+  if (!key) return unexpected(key.error());
+  head.invoke_key = std::move(*key);
+
+  auto origin = shell::find_header(headers, "Origin");
+  if (!origin) return unexpected(std::string("missing Origin header"));
+  if (!is_visible_ascii(*origin)) return unexpected(std::string("Origin header value must be a string"));
+  auto page = url::parse(*origin);
+  if (!page) return unexpected(std::string("Origin header is not a valid URL"));
+  head.page = std::move(*page);
+
+  auto callback = required_id(headers, kCallbackHeader);
+  if (!callback) return unexpected(callback.error());
+  head.callback = *callback;
+  auto error = required_id(headers, kErrorHeader);
+  if (!error) return unexpected(error.error());
+  head.error = *error;
+  return head;
+}
+
+Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::string body) {
+  if (media_type == "application/octet-stream") return Body(std::move(body));
+  if (media_type == "application/json") {
+    if (body.empty()) return Body(nlohmann::json::object());
+    try {
+      return Body(nlohmann::json::parse(body));
+    } catch (const nlohmann::json::exception& error) {
+      return unexpected(std::string(error.what()));
+    }
+  }
+  return unexpected("content type " + std::string(media_type) + " is not implemented");
+}
+
+Result<BridgeMessage, std::string> decode_message(std::string_view text) {
+  nlohmann::json message;
+  try {
+    message = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    return unexpected("invalid bridge message: " + std::string(error.what()));
+  }
+  if (!message.is_object()) return unexpected(std::string("invalid bridge message: not an object"));
+
+  BridgeMessage decoded;
+  auto command = message.find("cmd");
+  if (command == message.end() || !command->is_string()) {
+    return unexpected(std::string("invalid bridge message: field `cmd` must be a string"));
+  }
+  decoded.command = command->get<std::string>();
+  auto callback = message_id(message, "callback");
+  if (!callback) return unexpected("invalid bridge message: " + callback.error());
+  decoded.callback = *callback;
+  auto error = message_id(message, "error");
+  if (!error) return unexpected("invalid bridge message: " + error.error());
+  decoded.error = *error;
+
+  auto key = message.find(kInvokeKeyField);
+  if (key == message.end() || !key->is_string()) {
+    return unexpected("invalid bridge message: field `" + std::string(kInvokeKeyField) +
+                      "` must be a string");
+  }
+  decoded.invoke_key = key->get<std::string>();
+
+  if (auto payload = message.find("payload"); payload != message.end()) {
+    decoded.payload = *payload;
+  }
+  if (auto options = message.find("options"); options != message.end() && !options->is_null()) {
+    if (!options->is_object()) {
+      return unexpected(std::string("invalid bridge message: field `options` must be an object"));
+    }
+    if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
+      if (!headers->is_object()) {
+        return unexpected(std::string("invalid bridge message: `options.headers` must be an object"));
+      }
+      for (const auto& [name, value] : headers->items()) {
+        if (!value.is_string()) {
+          return unexpected("invalid bridge message: header `" + name + "` must be a string");
+        }
+        decoded.headers.emplace_back(name, value.get<std::string>());
+      }
+    }
+  }
+  return decoded;
+}
+
+}  // namespace orvane::bridge

@@ -1,0 +1,49 @@
+#pragma once
+
+// Turning what a page sent into a bridge request: the scheme route's path, headers and body, and
+// the message route's JSON text. Pure functions; every failure is a text the page will see.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "page_bridge/request.h"
+#include "shell/headers.h"
+
+namespace orvane::bridge {
+
+// Everything but the body, which is read only once the invoke key has matched.
+struct SchemeRequestHead {
+  std::string command;
+  std::string media_type;  // essence, e.g. "application/json"
+  std::string invoke_key;
+  url::Url page;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+};
+
+Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
+                                                          const shell::Headers& headers);
+
+Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::string body);
+
+struct BridgeMessage {
+  std::string command;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  nlohmann::json payload;
+  shell::Headers headers;
+  std::string invoke_key;
+};
+
+Result<BridgeMessage, std::string> decode_message(std::string_view text);
+
+// A decimal unsigned 32-bit number, with an optional leading '+'.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+// Bytes 32 to 126 and tab only.
+bool is_visible_ascii(std::string_view text);
+
+}  // namespace orvane::bridge
