@@ -84,9 +84,9 @@ bool App::has_webview(const std::string& webview_label) const {
 
 AppBuilder::AppBuilder() = default;
 
-AppBuilder& AppBuilder::uri_scheme(std::string name, SchemeHandler handler) {
+AppBuilder& AppBuilder::uri_scheme(std::string name, SchemeHandler handler, bool cors_enabled) {
   std::erase_if(schemes_, [&](const UriScheme& s) { return s.name == name; });
-  schemes_.push_back(UriScheme{std::move(name), std::move(handler)});
+  schemes_.push_back(UriScheme{std::move(name), std::move(handler), cors_enabled});
   return *this;
 }
 

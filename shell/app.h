@@ -105,6 +105,9 @@ using SchemeHandler = std::function<void(const App& app, SchemeRequest request)>
 struct UriScheme {
   std::string name;
   SchemeHandler handler;
+  // Secure schemes count as secure contexts and may be used from HTTPS pages; CORS-enabled ones
+  // let pages of other origins read their answers.
+  bool cors_enabled = true;
 };
 
 struct BuildError {
@@ -123,9 +126,8 @@ class AppBuilder {
   // Registering a name again removes the earlier entry and appends the new one.
   AppBuilder& facility(Facility facility);
   AppBuilder& setup(SetupStep step);
-  // Custom schemes of every web view; registered as secure and CORS-enabled so that HTTPS pages
-  // may reach them.
-  AppBuilder& uri_scheme(std::string name, SchemeHandler handler);
+  // Custom schemes of every web view, registered as secure.
+  AppBuilder& uri_scheme(std::string name, SchemeHandler handler, bool cors_enabled = true);
   AppBuilder& page_bridge(PageBridgeHooks hooks);
 
   // Initialises the toolkit, creates the loop and the internal stores, then runs the facilities'

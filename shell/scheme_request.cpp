@@ -64,10 +64,21 @@ void SchemeRequest::respond(SchemeResponse response) const {
     soup_message_headers_replace(headers, "Content-Type", response.content_type->c_str());
   }
   for (const auto& [name, value] : response.headers) {
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    // A value that is not visible ASCII is passed empty.
+    bool visible = true;
+    for (unsigned char c : value) visible = visible && (c == '\t' || (c >= 32 && c <= 126));
+    soup_message_headers_append(headers, name.c_str(), visible ? value.c_str() : "");
   }
   webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(source_->request.get(), answer.get());
+}
+
+void SchemeRequest::fail(const std::string& message) const {
+  if (source_->answered) return;
+  source_->answered = true;
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message.c_str());
+  webkit_uri_scheme_request_finish_error(source_->request.get(), error);
+  g_error_free(error);
 }
 
 }  // namespace orvane::shell

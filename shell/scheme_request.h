@@ -45,6 +45,8 @@ class SchemeRequest {
 
   // Answers the request. Main thread only; a second answer is ignored.
   void respond(SchemeResponse response) const;
+  // Fails the request with an error message instead of a response. Main thread only.
+  void fail(const std::string& message) const;
 
  private:
   std::shared_ptr<Source> source_;

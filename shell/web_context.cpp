@@ -28,10 +28,11 @@ void register_schemes(AppCore& core, WebKitWebContext* context) {
           registration->handler(App(owner), SchemeRequest(std::move(source)));
         },
         registration, [](gpointer data) { delete static_cast<Registration*>(data); });
-    // Secure, so HTTPS pages may use the scheme without mixed-content blocking; CORS-enabled,
-    // so their fetches can read the answers.
+    // Secure, so HTTPS pages may use the scheme without mixed-content blocking.
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.name.c_str());
+    if (scheme.cors_enabled) {
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.name.c_str());
+    }
   }
 }
 

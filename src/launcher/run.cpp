@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "assets/asset_service.h"
+#include "assets/own_origin.h"
+#include "game_window/game_address.h"
 #include "game_window/setup.h"
 #include "launcher/build_settings.h"
 #include "launcher/descriptor.h"
@@ -65,6 +68,9 @@ void run() {
   builder.facility(std::move(opener));
   builder.setup(set_up_main_window);
   bridge::install_page_bridge(builder, std::move(*invoke_key));
+  auto start_address = game_address(kGameHost);
+  assets::install_own_origin(builder,
+                             start_address ? assets::window_origin(*start_address) : "null");
 
   shell::Descriptor descriptor = build_descriptor_on_thread();
 

@@ -242,5 +242,49 @@ TEST(UrlPattern, CatastrophicBacktrackingStopsAsNoMatch) {
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
+// --- Inputs the fuzzer found, replayed the way the fuzz target runs them ---
+
+struct FuzzCase {
+  const char* name;
+  std::string pattern;
+  std::string input;
+};
+
+const std::vector<FuzzCase>& fuzz_cases() {
+  static const std::vector<FuzzCase> kCases = {
+      // Some thirty adjacent full wildcards in the protocol: each match against a special scheme
+      // backtracked polynomially and ran to the match limit, 6 s a pattern under the sanitizers.
+      {"ManyAdjacentWildcards",
+       std::string("**************************KKKK***:*********************j****ht"
+                   "\x9c\x90"
+                   "a\x93\x8f\x93\x9a\xd1\x9c\x90\x98/:\xd8"
+                   "4"),
+       ""},
+  };
+  return kCases;
+}
+
+class FuzzRegressions : public ::testing::TestWithParam<FuzzCase> {};
+
+TEST_P(FuzzRegressions, FinishQuickly) {
+  const FuzzCase& c = GetParam();
+  const auto start = std::chrono::steady_clock::now();
+  auto pattern = UrlPattern::create(c.pattern);
+  if (pattern) {
+    auto tested = pattern->test(c.input);
+    auto executed = pattern->exec(c.input);
+    ASSERT_TRUE(tested.has_value());
+    ASSERT_TRUE(executed.has_value());
+    EXPECT_EQ(*tested, executed->has_value());
+    (void)pattern->exec(pathname_init(c.input));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FuzzRegressions, ::testing::ValuesIn(fuzz_cases()),
+                         [](const ::testing::TestParamInfo<FuzzCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace orvane::urlpattern

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "shell/app.h"
+
+namespace orvane::assets {
+
+// Serves the built-in assets at orvane://localhost. `window_origin` is the origin of the main
+// window's start address, sent back in Access-Control-Allow-Origin.
+void install_own_origin(shell::AppBuilder& builder, std::string window_origin);
+
+}  // namespace orvane::assets
