@@ -8,10 +8,14 @@
 
 namespace orvane::urlpattern {
 
-// Matching limits. ICU counts the time limit in match-engine steps of roughly a millisecond;
-// the stack limit caps the backtracking stack in bytes. Either one ends a runaway match with
-// an error instead of hanging or exhausting memory.
-constexpr int32_t kMatchTimeLimit = 300;
+// Matching limits. ICU counts the time limit in ticks of 10,000 match-engine steps, roughly a
+// millisecond each in a release build; the stack limit caps the backtracking stack in bytes.
+// Either one ends a runaway match with an error instead of hanging or exhausting memory. Real
+// URL patterns match in a few thousand steps; a pattern of many adjacent wildcards ("*****")
+// backtracks polynomially, and one match of it may run to the limit, so it is kept short: a
+// pattern is matched against the six special schemes while it is built, and each test() or
+// exec() runs up to eight matches.
+constexpr int32_t kMatchTimeLimit = 50;
 constexpr int32_t kMatchStackLimit = 8 * 1024 * 1024;
 
 class CompiledRegexp {
