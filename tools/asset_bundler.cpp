@@ -1,11 +1,12 @@
 // Turns the front-end directory into the client's asset table.
 //
-//   asset_bundler DIST_DIR OUT.cpp
+//   asset_bundler DIST_DIR OUT.cpp GAME_HOST
 //
 // Every file becomes a Brotli-compressed entry keyed by "/" + its path under DIST_DIR. In HTML
 // files each <style> element gets the style-nonce placeholder as its nonce, and the SHA-256 of
 // each inline <script> element's text is recorded as a 'sha256-…' source in the page hash
-// table, so the served policy admits exactly the scripts that were built.
+// table, so the served policy admits exactly the scripts that were built. HTML files name the
+// release game host; a build for another host gets that host written in before hashing.
 
 #include <brotli/encode.h>
 #include <glib.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStyleNoncePlaceholder = "__ORVANE_STYLE_NONCE__";
+constexpr std::string_view kReleaseGameOrigin = "https://rizedadodo.orvane.fr/";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "asset_bundler: %s\n", message.c_str());
@@ -119,9 +122,10 @@ std::string bytes_literal(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fail("usage: asset_bundler DIST_DIR OUT.cpp");
+  if (argc != 4) return fail("usage: asset_bundler DIST_DIR OUT.cpp GAME_HOST");
   const fs::path dist = argv[1];
   const fs::path output = argv[2];
+  const std::string game_origin = "https://" + std::string(argv[3]) + "/";
 
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
@@ -138,6 +142,10 @@ int main(int argc, char** argv) {
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string key = "/" + fs::relative(file, dist).generic_string();
     if (file.extension() == ".html") {
+      for (auto at = content.find(kReleaseGameOrigin); at != std::string::npos;
+           at = content.find(kReleaseGameOrigin, at + game_origin.size())) {
+        content.replace(at, kReleaseGameOrigin.size(), game_origin);
+      }
       content = with_style_nonces(std::move(content));
       std::string sources;
       for (const auto& hash : inline_script_hashes(content)) {

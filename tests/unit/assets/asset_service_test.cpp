@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "launcher/build_settings.h"
 #include "launcher/descriptor.h"
 
 namespace orvane::assets {
@@ -118,6 +119,14 @@ TEST(LaunchPagePolicy, NoncesHashAndDirectives) {
   EXPECT_EQ(directive(policy, "connect-src"),
             (std::vector<std::string>{"https://game.orvane.test"}));
   EXPECT_EQ(directive(policy, "img-src"), (std::vector<std::string>{"'self'", "data:"}));
+}
+
+TEST(LaunchPage, NamesTheGameAddressOfThisBuild) {
+  const Lookup found = get("orvane://localhost/");
+  ASSERT_TRUE(found.asset.has_value());
+  EXPECT_NE(found.asset->body.find("\"https://" + std::string(kGameHost) +
+                                   "/launcher.php?client=native\""),
+            std::string::npos);
 }
 
 TEST(LaunchPagePolicy, WithoutAPolicyTheStoredPageIsServedAsIs) {
