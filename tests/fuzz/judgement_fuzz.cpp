@@ -1,0 +1,32 @@
+// The judgement of any command from any page address and labels, with the right key: it never
+// fails to decide, and only the exit command from the allowed origins is admitted as a group
+// command.
+//
+// Input: command "\n" page address "\n" label.
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz_input.h"
+#include "page_bridge/access_policy.h"
+#include "page_bridge/names.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace orvane;
+  static const auto policy = *bridge::resolve_access_policy("game.orvane.test");
+  fuzzing::Input input(data, size);
+  const std::string_view command = input.field();
+  auto page = url::parse(input.field());
+  if (!page) return 0;
+  const std::string_view label = input.rest();
+
+  const auto judgement =
+      bridge::judge(policy, "key", bridge::JudgeInput{command, "key", &*page, label, label});
+  if (const auto* admitted = std::get_if<bridge::Admitted>(&judgement)) {
+    const bool channel = command == bridge::kChannelFetchCommand;
+    const bool exit = command == bridge::kExitCommand && label == "main";
+    if (!admitted->application_command && !channel && !exit) __builtin_trap();
+    if (admitted->application_command && !bridge::is_own_origin(*page)) __builtin_trap();
+  }
+  return 0;
+}
