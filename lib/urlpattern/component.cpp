@@ -11,11 +11,11 @@ namespace orvane::urlpattern {
 // Matching limits. ICU counts the time limit in ticks of 10,000 match-engine steps, roughly a
 // millisecond each in a release build; the stack limit caps the backtracking stack in bytes.
 // Either one ends a runaway match with an error instead of hanging or exhausting memory. Real
-// URL patterns match in a few thousand steps; a pattern of many adjacent wildcards ("*****")
-// backtracks polynomially, and one match of it may run to the limit, so it is kept short: a
-// pattern is matched against the six special schemes while it is built, and each test() or
-// exec() runs up to eight matches.
-constexpr int32_t kMatchTimeLimit = 50;
+// URL patterns match in a few thousand steps. A pattern of many wildcards around fixed text
+// ("*****x") backtracks polynomially when it fails, and every such match runs to the limit,
+// so the limit is kept short: building a pattern matches its protocol against the special
+// schemes, and each test() or exec() runs up to eight matches.
+constexpr int32_t kMatchTimeLimit = 10;
 constexpr int32_t kMatchStackLimit = 8 * 1024 * 1024;
 
 class CompiledRegexp {
@@ -238,7 +238,10 @@ bool protocol_component_matches_a_special_scheme(const Component& protocol_compo
                                                          "https", "ws",   "wss"};
   for (std::string_view scheme : kSpecialSchemes) {
     auto result = regexp_exec(*protocol_component.regular_expression, scheme);
-    if (result && result->has_value()) return true;
+    // A protocol pattern that cannot decide a scheme within the match limit would spend as
+    // long on every other one; it counts as matching none.
+    if (!result) return false;
+    if (result->has_value()) return true;
   }
   return false;
 }

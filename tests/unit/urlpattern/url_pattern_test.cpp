@@ -248,6 +248,8 @@ struct FuzzCase {
   const char* name;
   std::string pattern;
   std::string input;
+  std::optional<std::string> base;   // for test() and exec()
+  bool base_to_constructor = false;  // the base goes to the constructor as well
 };
 
 const std::vector<FuzzCase>& fuzz_cases() {
@@ -259,7 +261,13 @@ const std::vector<FuzzCase>& fuzz_cases() {
                    "\x9c\x90"
                    "a\x93\x8f\x93\x9a\xd1\x9c\x90\x98/:\xd8"
                    "4"),
-       ""},
+       "", std::nullopt, false},
+      // The same with a hundred wildcards and fixed text after them, through a base URL.
+      {"WildcardsBeforeFixedProtocolText", std::string(113, '*') + std::string("\0http:/", 7),
+       std::string("http/e") + std::string(11, '\0') +
+           "el/Boo\x95\x8c\xd0\xbd"
+           "id",
+       std::string("https:xampom.cel/Bo:z/[::2]/"), true},
   };
   return kCases;
 }
@@ -269,10 +277,12 @@ class FuzzRegressions : public ::testing::TestWithParam<FuzzCase> {};
 TEST_P(FuzzRegressions, FinishQuickly) {
   const FuzzCase& c = GetParam();
   const auto start = std::chrono::steady_clock::now();
-  auto pattern = UrlPattern::create(c.pattern);
+  std::optional<std::string_view> base;
+  if (c.base) base = *c.base;
+  auto pattern = UrlPattern::create(c.pattern, c.base_to_constructor ? base : std::nullopt);
   if (pattern) {
-    auto tested = pattern->test(c.input);
-    auto executed = pattern->exec(c.input);
+    auto tested = pattern->test(c.input, base);
+    auto executed = pattern->exec(c.input, base);
     ASSERT_TRUE(tested.has_value());
     ASSERT_TRUE(executed.has_value());
     EXPECT_EQ(*tested, executed->has_value());
