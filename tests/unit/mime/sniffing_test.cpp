@@ -113,13 +113,12 @@ std::string zip_entry(std::string_view name, std::string_view data, std::uint16_
          std::string(name) + std::string(data);
 }
 
-// A DOS stub whose e_lfanew points at `at`, where `signature` is written; or, when `at` lies
-// before the end of the stub, after it.
+// A DOS stub whose e_lfanew points at `at`, where `signature` is written.
 std::string portable_executable(std::uint32_t at, std::string_view signature) {
   std::string out = "MZ";
   out.resize(0x3C, '\0');
   out += u32_little_endian(at);
-  if (at > out.size()) out.resize(at, '\0');
+  out.resize(at, '\0');
   return out + std::string(signature);
 }
 
@@ -399,9 +398,9 @@ std::vector<Case> cases() {
        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
       {"Pptx", Sniffer::kDocument, zip_entry("ppt/presentation.xml", "x", 8),
        "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-      {"OfficePartBeyondHeader", Sniffer::kDocument,
+      {"OfficeEntryBeyondHeader", Sniffer::kDocument,
        zip_entry("a", std::string(kResourceHeaderLength, 'a')) + zip_entry("word/x", "x"), ""},
-      {"OfficePartAfterDataDescriptor", Sniffer::kDocument,
+      {"OfficeEntryAfterDataDescriptor", Sniffer::kDocument,
        zip_entry("a", "", 8, 0x08) + zip_entry("word/x", "x"), ""},
       {"OfficeFolderNameMustBePrefix", Sniffer::kDocument, zip_entry("a/word/x", "x"), ""},
 
@@ -428,8 +427,8 @@ std::vector<Case> cases() {
       {"PortableExecutable", Sniffer::kExecutable, portable_executable(0x80, "PE\x00\x00"s),
        "application/vnd.microsoft.portable-executable"},
       {"MzWithoutPe", Sniffer::kExecutable, portable_executable(0x80, "NE\x00\x00"s), ""},
-      {"MzPeOutsideHeader", Sniffer::kExecutable, portable_executable(0xFFFFFFF0, "PE\x00\x00"s),
-       ""},
+      {"MzPeOutsideHeader", Sniffer::kExecutable,
+       "MZ"s + std::string(0x3A, '\0') + u32_little_endian(0xFFFFFFF0) + "PE\x00\x00"s, ""},
       {"MzPePastHeaderLength", Sniffer::kExecutable,
        portable_executable(kResourceHeaderLength - 2, "PE\x00\x00"s), ""},
       {"MzShortStub", Sniffer::kExecutable, "MZ\x90\x00"s, ""},
@@ -530,7 +529,7 @@ TEST(ByteClasses, MatchTheStandardsDefinitions) {
 }
 
 // Each recognised type must itself be a valid MIME type that serialises to itself.
-TEST(Sniffing, ResultsAreValidMimeTypes) {
+TEST(SniffingResults, AreValidMimeTypes) {
   for (const Case& c : cases()) {
     if (c.expected.empty()) continue;
     auto parsed = parse(c.expected);
