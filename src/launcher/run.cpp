@@ -23,7 +23,7 @@
 namespace orvane {
 namespace {
 
-constexpr std::size_t kDescriptorStackSize = 8 * 1024 * 1024;
+constexpr std::size_t kDescriptorStackSize = std::size_t{8} * 1024 * 1024;
 
 // The descriptor is large (the permission catalogue), so it is built on a thread with a stack of
 // its own size, which is joined before the shell starts.

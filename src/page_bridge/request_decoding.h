@@ -29,6 +29,7 @@ Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
 
 Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::string body);
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only nlohmann::json's destructor, which frees.
 struct BridgeMessage {
   std::string command;
   std::uint32_t callback = 0;
