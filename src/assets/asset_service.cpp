@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mime/content_signature.h"
 #include "mime/sniffing.h"
 #include "url/percent_encoding.h"
 
@@ -128,30 +129,6 @@ std::string_view type_by_extension(std::string_view working_path) {
   return "text/html";
 }
 
-// What the body's first bytes say it is, if anything.
-std::optional<std::string_view> recognised_type(std::string_view body) {
-  const mime::Bytes header = mime::resource_header(mime::as_bytes(body));
-  if (auto scriptable = mime::match_scriptable_type_pattern(header)) return scriptable;
-  // An XML declaration may also follow a byte-order mark.
-  std::string_view text(reinterpret_cast<const char*>(header.data()), header.size());
-  for (std::string_view bom : {"\xEF\xBB\xBF", "\xFE\xFF", "\xFF\xFE"}) {
-    if (text.substr(0, bom.size()) == bom) {
-      text.remove_prefix(bom.size());
-      break;
-    }
-  }
-  while (!text.empty() && mime::is_whitespace_byte(static_cast<std::uint8_t>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  if (text.substr(0, 5) == "<?xml") return "text/xml";
-  if (body.substr(0, 2) == "#!") return "text/x-shellscript";
-  if (auto image = mime::match_image_type_pattern(header)) return image;
-  if (auto media = mime::match_audio_or_video_type_pattern(header)) return media;
-  if (auto font = mime::match_font_type_pattern(header)) return font;
-  if (auto archive = mime::match_archive_type_pattern(header)) return archive;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::uint64_t random_nonce() {
@@ -193,7 +170,9 @@ std::string request_path(std::string_view address, std::string_view own_origin) 
 
 std::string content_type(std::string_view working_path, std::string_view body) {
   if (ends_with(working_path, ".svg")) return std::string(type_by_extension(working_path));
-  if (auto recognised = recognised_type(body)) return std::string(*recognised);
+  if (auto recognised = mime::recognise_content_type(mime::as_bytes(body))) {
+    return std::string(*recognised);
+  }
   return std::string(type_by_extension(working_path));
 }
 

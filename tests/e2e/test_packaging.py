@@ -56,7 +56,7 @@ def test_the_package_holds_exactly_the_install_layout(deb, unpacked):
     assert "Package: orvane-republique" in fields
     assert "Version: 0.2.1" in fields
     assert "Architecture: amd64" in fields
-    assert "Section: games" in fields
+    assert "Section: web" in fields
     assert "Maintainer: Orvane Curulix <support@orvane.fr>" in fields
     assert "libwebkit2gtk-4.1-0" in fields, fields
 
