@@ -8,11 +8,12 @@
 
 namespace orvane::assets {
 
-void install_own_origin(shell::AppBuilder& builder, std::string window_origin) {
+void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
+                        AssetTables tables) {
   builder.uri_scheme(
       "orvane",
-      [window_origin = std::move(window_origin)](const shell::App& app,
-                                                 shell::SchemeRequest request) {
+      [window_origin = std::move(window_origin), tables](const shell::App& app,
+                                                         shell::SchemeRequest request) {
         // Only the address matters. The body is never read: the engine crashes on some bodies
         // (Blob) and the answer ignores it anyway.
         if (request.uri().empty()) {
@@ -22,9 +23,8 @@ void install_own_origin(shell::AppBuilder& builder, std::string window_origin) {
         const std::string path = request_path(request.uri(), "orvane://localhost");
         std::optional<std::string> policy = app.descriptor().config.security.content_security_policy;
         if (policy->empty()) policy.reset();
-        shell::run_in_background([path, policy = std::move(policy), window_origin,
+        shell::run_in_background([path, policy = std::move(policy), window_origin, tables,
                                   request = std::move(request)]() mutable {
-          const AssetTables tables{kAssetTable, kPageHashTable};
           shell::SchemeResponse response =
               respond(lookup(tables, path, policy, random_nonce), window_origin);
           // The request object belongs to the main thread: it is answered, and let go, there.

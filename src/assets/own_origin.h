@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "assets/asset_service.h"
 #include "shell/app.h"
 
 namespace orvane::assets {
 
-// Serves the built-in assets at orvane://localhost. `window_origin` is the origin of the main
-// window's start address, sent back in Access-Control-Allow-Origin.
-void install_own_origin(shell::AppBuilder& builder, std::string window_origin);
+// Serves `tables` (by default the built-in assets) at orvane://localhost. `window_origin` is the
+// origin of the main window's start address, sent back in Access-Control-Allow-Origin.
+void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
+                        AssetTables tables = AssetTables{kAssetTable, kPageHashTable});
 
 }  // namespace orvane::assets
