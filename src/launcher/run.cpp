@@ -1,5 +1,6 @@
 #include "launcher/run.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace orvane {
 namespace {
 
 constexpr std::size_t kDescriptorStackSize = std::size_t{8} * 1024 * 1024;
+constexpr int kLargeBufferThreshold = 256 * 1024;
 
 // The descriptor is large (the permission catalogue), so it is built on a thread with a stack of
 // its own size, which is joined before the shell starts.
@@ -57,6 +59,11 @@ shell::Descriptor build_descriptor_on_thread() {
 }  // namespace
 
 void run() {
+  // Pages can send bodies of many megabytes. A fixed threshold keeps every large buffer in its
+  // own mapping, returned to the system when freed; glibc's sliding threshold would otherwise
+  // grow to 32 MiB and keep such buffers in the heap for the rest of the run.
+  mallopt(M_MMAP_THRESHOLD, kLargeBufferThreshold);
+
   shell::AppBuilder builder;
   auto invoke_key = bridge::make_invoke_key();
   if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
