@@ -185,6 +185,19 @@ def request_size(display, window, width, height):
     assert status == 0, f"xdotool windowsize failed for window {window:#x}"
 
 
+def click(display, window, x, y, button=1, modifiers=()):
+    """Moves the pointer to (x, y) inside the window and clicks there with the button, holding
+    the modifier keys (xdotool's names: ctrl, shift, alt, super) as a user would."""
+    argv = ["xdotool", "mousemove", "--window", str(window), str(x), str(y)]
+    for key in modifiers:
+        argv += ["keydown", key]
+    argv += ["click", str(button)]
+    for key in reversed(modifiers):
+        argv += ["keyup", key]
+    status, _ = _tool(display, *argv)
+    assert status == 0, f"xdotool could not click in window {window:#x}"
+
+
 def close(display, window):
     """Closes the window as a window manager does: WM_DELETE_WINDOW, never a destroy or kill."""
     assert "WM_DELETE_WINDOW" in protocols(display, window), \

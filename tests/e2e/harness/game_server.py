@@ -95,6 +95,12 @@ class GameServer:
         with self._lock:
             self._routes[(host, path)] = Route(status, page, body, content_type, tuple(headers))
 
+    def route_case(self, case):
+        """Routes /case.js, which the scenario pages load before their own script: it sets
+        window.e2eCase to case (any JSON value), what this test wants the page to do."""
+        self.route("/case.js", body=f"window.e2eCase = {json.dumps(case)};\n",
+                   content_type="text/javascript; charset=utf-8")
+
     def reports(self, key=None):
         with self._lock:
             return [r for r in self._reports if key is None or r.key == key]
