@@ -1,0 +1,266 @@
+"""The page bridge seen from game pages: the answers and refusals of the page API over both
+transports, malformed bridge-scheme requests, requests with a wrong invoke key, and frames, which
+get no bridge at all and cannot bring the client down."""
+
+import re
+
+import pytest
+
+OTHER_SITE = "https://other.orvane.test/landing.html?via=open-url"
+EXIT_ARGS = "invalid args `code` for command `exit`: "
+CHANNEL_ID = "Orvane-Channel-Id"
+WRONG_KEY_LINE = "wrong invoke key"
+# The characters of a Z85-encoded key.
+Z85 = re.escape("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                ".-:+=^!/*?&<>()[]{}@%$#")
+
+
+def refused(command):
+    return f"Command {command} not allowed by ACL"
+
+
+# (name, call made by the page, expected reason; a reason ending in ": " is a prefix, the rest
+# being the JSON decoder's own words; a pair is (scheme route, message route)).
+CALLS = [
+    ("relaunch", {"api": "relaunch"}, refused("plugin:process|restart")),
+    ("exit without arguments", {"api": "invoke", "args": ["plugin:process|exit"]},
+     EXIT_ARGS + "command exit missing required key code"),
+    ("exit with an empty object", {"api": "invoke", "args": ["plugin:process|exit", {}]},
+     EXIT_ARGS + "command exit missing required key code"),
+    ("exit with a string code",
+     {"api": "invoke", "args": ["plugin:process|exit", {"code": "sept"}]}, EXIT_ARGS),
+    ("exit with a fractional code",
+     {"api": "invoke", "args": ["plugin:process|exit", {"code": 1.5}]}, EXIT_ARGS),
+    ("exit with a code beyond 32 bits",
+     {"api": "invoke", "args": ["plugin:process|exit", {"code": 2147483648}]}, EXIT_ARGS),
+    ("exit with a raw body", {"api": "invoke", "args": ["plugin:process|exit", [1, 2, 3]]},
+     (EXIT_ARGS + "command exit expected a value for key code but the IPC call used a bytes"
+      " payload", EXIT_ARGS)),
+    ("openUrl", {"api": "openUrl", "args": [OTHER_SITE]}, refused("plugin:opener|open_url")),
+    ("openPath", {"api": "openPath", "args": ["/etc/hosts"]}, refused("plugin:opener|open_path")),
+    ("group without a command", {"api": "invoke", "args": ["plugin:process", {"code": 1}]},
+     refused("plugin:process")),
+    ("exit with one piece more",
+     {"api": "invoke", "args": ["plugin:process|exit|now", {"code": 1}]},
+     refused("plugin:process|exit|now")),
+    ("application command", {"api": "invoke", "args": ["bonjour", {}]}, refused("bonjour")),
+    ("event listening",
+     {"api": "invoke", "args": ["plugin:event|listen", {"event": "partie", "handler": 1}]},
+     refused("plugin:event|listen")),
+    ("channel data without an id",
+     {"api": "invoke", "args": ["plugin:__orvane_channel__|fetch"]}, "missing channel id header"),
+    ("channel data of an unknown id",
+     {"api": "invoke", "args": ["plugin:__orvane_channel__|fetch", {},
+                                {"headers": {CHANNEL_ID: "5"}}]}, "data not found"),
+]
+
+ROUTES = {
+    # The page's own content security policy decides whether it may fetch the bridge scheme.
+    "scheme route": None,
+    "message route (the page forbids ipc:)": "connect-src 'self'",
+}
+
+
+@pytest.mark.parametrize("policy", ROUTES.values(), ids=ROUTES.keys())
+def test_page_api_answers_over_each_route_then_exit(policy, game, display, launch, user):
+    headers = [("Content-Security-Policy", policy)] if policy else []
+    game.route("/launcher.php", page="invoke.html", headers=headers)
+    game.route_case({"calls": [{"name": name, **call} for name, call, _ in CALLS],
+                     "fragment": "partie", "exit": [9]})
+    client = launch(display)
+    ready = game.wait_for_report("ready")
+    assert ready["url"] == "https://game.orvane.test/launcher.php?client=native#partie"
+
+    message_route = policy is not None
+    for name, _, expected in CALLS:
+        outcome = game.wait_for_report(f"call:{name}")
+        if isinstance(expected, tuple):
+            expected = expected[message_route]
+        assert outcome["state"] == "rejected", f"{name}: {outcome}"
+        assert outcome["reasonType"] == "string", f"{name}: {outcome}"
+        if expected.endswith(": "):
+            assert outcome["reason"].startswith(expected) and outcome["reason"] != expected, \
+                f"{name}: {outcome['reason']!r}"
+        else:
+            assert outcome["reason"] == expected, name
+
+    done = game.wait_for_report("calls-done")
+    blocked = [v for v in done["violations"] if v["blocked"].startswith("ipc")]
+    warnings = [r.value["text"] for r in game.reports("console")
+                if r.value["level"] == "warn" and "ipc" in r.value["text"]]
+    if message_route:
+        # Only the first call tried the scheme; every later one went straight to the message
+        # handler.
+        assert len(blocked) == 1, done["violations"]
+        assert len(warnings) == 1, warnings
+    else:
+        assert blocked == [] and warnings == [], (done["violations"], warnings)
+
+    assert client.wait() == 9
+    assert not user.launches()
+    assert WRONG_KEY_LINE not in client.stderr
+
+
+BOGUS_KEY = "0000000000000000000A"
+BASE = {"Content-Type": "application/json", "Orvane-Callback": "1", "Orvane-Error": "2",
+        "Orvane-Invoke-Key": BOGUS_KEY}
+
+
+def without(name, **changes):
+    headers = {k: v for k, v in BASE.items() if k != name}
+    headers.update({k.replace("_", "-"): v for k, v in changes.items()})
+    return headers
+
+
+# (name, request, status, text). Every request carries a key other than the client's, so that
+# none of them could run anything even if it were decoded to the end.
+MALFORMED = [
+    ("GET", {"method": "GET"}, 405, "only POST and OPTIONS are allowed"),
+    ("PUT", {"method": "PUT", "headers": BASE, "body": "{}"}, 405,
+     "only POST and OPTIONS are allowed"),
+    ("DELETE", {"method": "DELETE"}, 405, "only POST and OPTIONS are allowed"),
+    ("no invoke key", {"headers": without("Orvane-Invoke-Key"), "body": "{}"}, 500,
+     "missing Orvane-Invoke-Key header"),
+    ("invoke key not ASCII", {"headers": {**BASE, "Orvane-Invoke-Key": "cl\u00e9"},
+                              "body": "{}"}, 500,
+     "Orvane-Invoke-Key header value must be a string"),
+    ("not a media type", {"headers": {**BASE, "Content-Type": "texte"}, "body": "{}"}, 500,
+     "unknown content type"),
+    ("no callback", {"headers": without("Orvane-Callback"), "body": "{}"}, 500,
+     "missing Orvane-Callback header"),
+    ("callback not a number", {"headers": {**BASE, "Orvane-Callback": "un"}, "body": "{}"}, 500,
+     "Orvane-Callback header value must be a numeric string"),
+    ("callback beyond 32 bits", {"headers": {**BASE, "Orvane-Callback": "4294967296"},
+                                 "body": "{}"}, 500,
+     "Orvane-Callback header value must be a numeric string"),
+    ("callback not ASCII", {"headers": {**BASE, "Orvane-Callback": "\u00e9"}, "body": "{}"}, 500,
+     "Orvane-Callback header value must be a string"),
+    ("no error id", {"headers": without("Orvane-Error"), "body": "{}"}, 500,
+     "missing Orvane-Error header"),
+    ("negative error id", {"headers": {**BASE, "Orvane-Error": "-2"}, "body": "{}"}, 500,
+     "Orvane-Error header value must be a numeric string"),
+]
+
+
+def test_malformed_bridge_scheme_requests_are_answered_with_their_failure(game, display,
+                                                                         launch):
+    game.route("/launcher.php", page="ipc.html")
+    game.route_case({"requests": [{"name": name, "path": "/plugin%3Aprocess%7Cexit", **request}
+                                  for name, request, _, _ in MALFORMED]
+                    + [{"name": "OPTIONS", "method": "OPTIONS"}]})
+    client = launch(display)
+    game.wait_for_report("done")
+    for name, _, status, text in MALFORMED:
+        outcome = game.wait_for_report(f"request:{name}")
+        assert outcome["state"] == "fulfilled", f"{name}: {outcome}"
+        answer = outcome["value"]
+        assert (answer["status"], answer["text"]) == (status, text), name
+        assert answer["contentType"] == "text/plain", name
+        assert answer["result"] is None, name
+    options = game.wait_for_report("request:OPTIONS")
+    assert options["state"] == "fulfilled", options
+    assert (options["value"]["status"], options["value"]["text"]) == (200, "")
+
+    assert client.running()
+    assert WRONG_KEY_LINE not in client.stderr
+    client.close_window()
+    assert client.wait() == 0
+
+
+def wrong_key_lines(client):
+    return [line for line in client.stderr.splitlines() if WRONG_KEY_LINE in line]
+
+
+def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, display, launch):
+    exit_message = {"cmd": "plugin:process|exit", "payload": {"code": 3}, "options": {},
+                    "__ORVANE_INVOKE_KEY__": BOGUS_KEY}
+    game.route("/launcher.php", page="ipc.html")
+    game.route_case({
+        "captureKey": True,
+        "requests": [{"name": "exit", "path": "/plugin%3Aprocess%7Cexit", "headers": BASE,
+                      "body": '{"code": 3}', "wait": 5000}],
+        "messages": [{"name": "exit", "message": exit_message, "wait": 5000}],
+        "pause": 3000,  # time for the test to count the first request's lines alone
+    })
+    client = launch(display)
+    key = game.wait_for_report("key")["key"]
+    # The scheme request: still unanswered after five seconds, one line on standard error.
+    assert game.wait_for_report("request:exit", timeout=20) == {"state": "pending"}
+    assert len(wrong_key_lines(client)) == 1, client.stderr
+    # The same through the message handler, then without any key at all.
+    assert game.wait_for_report("message:exit", timeout=20) == {"state": "pending"}
+    assert len(wrong_key_lines(client)) == 2, client.stderr
+
+    assert client.running(), "a request with a wrong invoke key ended the client"
+    # No answer reached the page in any other form either.
+    errors = [r.value for r in game.reports("console") if r.value["level"] == "error"]
+    assert not errors, errors
+    for line in wrong_key_lines(client):
+        if key:
+            assert key not in line, f"the diagnostic shows the invoke key: {line!r}"
+        # Nor anything else of a key's shape: a run of exactly 20 Z85 characters.
+        tokens = re.findall(rf"(?<![{Z85}])[{Z85}]{{20}}(?![{Z85}])", line)
+        assert set(tokens) <= {BOGUS_KEY}, f"the diagnostic shows something like a key: {line!r}"
+    client.close_window()
+    assert client.wait() == 0
+
+
+def test_bridge_messages_that_do_not_decode_are_never_answered(game, display, launch):
+    """Text that is no bridge message gets a console error in the page and no answer; a message
+    without an invoke key runs nothing."""
+    no_key = {"cmd": "plugin:process|exit", "payload": {"code": 3}, "options": {}}
+    game.route("/launcher.php", page="ipc.html")
+    game.route_case({"messages": [{"name": "not json", "message": "ceci n'est pas du JSON",
+                                   "wait": 3000},
+                                  {"name": "no key", "message": no_key, "wait": 3000}]})
+    client = launch(display)
+    game.wait_for_report("done")
+    assert game.wait_for_report("message:not json") == {"state": "pending"}
+    assert game.wait_for_report("message:no key") == {"state": "pending"}
+    errors = game.wait_for_reports("console", where=lambda r: r.value["level"] == "error")
+    assert errors[0].value["text"], [e.value for e in errors]
+    assert client.running(), "a message without an invoke key ended the client"
+    client.close_window()
+    assert client.wait() == 0
+
+
+GLOBALS = ("bridge", "internals", "native", "shell", "eventInternals", "ipc", "listeners")
+
+
+def test_frames_get_no_bridge(game, display, launch):
+    game.route("/launcher.php", page="frames_globals.html")
+    client = launch(display)
+    top = game.wait_for_report("globals:top")
+    assert top["bridge"] == "object" and top["internals"] == "object"
+    assert top["native"] == "boolean" and top["ipc"] == "object"
+
+    for name in ("same-origin", "cross-origin"):
+        seen = game.wait_for_report(f"globals:{name}")
+        assert seen["top"] is False
+        for key in GLOBALS:
+            assert seen[key] == "undefined", f"{name} frame has {key}: {seen}"
+        assert seen["attribute"] is None, f"{name} frame: {seen}"
+    looked = game.wait_for_report("globals:looked-into")
+    for name, seen in looked.items():
+        for key in GLOBALS:
+            assert seen[key] == "undefined", f"{name} frame, seen from the page, has {key}"
+    client.close_window()
+    assert client.wait() == 0
+
+
+def test_a_cross_origin_frame_posting_blobs_and_forms_leaves_the_client_running(game, display,
+                                                                                launch):
+    """A frame of another origin sends bodies of every kind to both of the client's schemes and
+    a bridge message with an exit command; the client survives, and only the page's own exit
+    ends it, with the page's code."""
+    game.route("/launcher.php", page="blob_top.html")
+    client = launch(display)
+    sent = game.wait_for_reports("sent", where=lambda r: r.port == 8443, timeout=60)[0].value
+    assert len(sent) >= 8, sent
+    # The frame got no bridge of its own: nothing it sent to the bridge scheme could run.
+    for name, outcome in sent.items():
+        if name.startswith("ipc") and outcome["state"] == "fulfilled":
+            assert outcome["value"]["result"] != "ok", f"{name}: {outcome}"
+    assert client.running(), f"the client ended; standard error:\n{client.stderr[-3000:]}"
+    assert game.wait_for_report("frame-done")["sent"] is True
+    assert client.wait() == 4
