@@ -289,17 +289,22 @@ def print_load_table(rows, runs):
         say(f"{title:<26}{spread(values['client'], digits):>24}"
             f"{spread(values['reference'], digits):>24}{ratio:>9}   {verdict}")
 
-    say()
-    say("PSS by process, 3 s after load (medians, MiB)")
-    for name, program_rows in by.items():
-        roles = {}
-        for row in program_rows:
-            root = min(row["processes"], key=lambda p: p["pid"], default=None)
-            for part in row["processes"]:
-                role = "main process" if part is root else part["comm"]
-                roles.setdefault(role, []).append(mib(part["pss_kib"]))
-        text = ", ".join(f"{role} {statistics.median(v):.1f}" for role, v in sorted(roles.items()))
-        say(f"  {name:<10} {text}")
+    for title, figure in (("PSS by process, 3 s after load (medians, MiB)",
+                           lambda part: mib(part["pss_kib"])),
+                          ("CPU seconds by process, 3 s after load (medians)",
+                           lambda part: part["cpu_s"])):
+        say()
+        say(title)
+        for name, program_rows in by.items():
+            roles = {}
+            for row in program_rows:
+                root = min(row["processes"], key=lambda p: p["pid"], default=None)
+                for part in row["processes"]:
+                    role = "main process" if part is root else part["comm"]
+                    roles.setdefault(role, []).append(figure(part))
+            text = ", ".join(f"{role} {statistics.median(v):.2f}"
+                             for role, v in sorted(roles.items()))
+            say(f"  {name:<10} {text}")
 
     checks = {(r["page"].get("modules"), r["page"].get("checksum")) for r in measured}
     if len(checks) != 1:
@@ -312,6 +317,12 @@ def print_load_table(rows, runs):
             say(f"WARNING: {row['program']} run {row['run']}: {problem}")
         if row["exit_status"] != 0:
             say(f"WARNING: {row['program']} run {row['run']} exited with {row['exit_status']}")
+
+
+def bridge_processes_pss(sample):
+    """PSS (MiB) of the processes a bridge call goes through: all but the network process."""
+    return mib(sum(p["pss_kib"] for p in sample["processes"]
+                   if not p["comm"].startswith("WebKitNetwork")))
 
 
 def print_bridge_table(rows):
@@ -351,6 +362,10 @@ def print_bridge_table(rows):
         verdict = "met" if first <= MEMORY_GROWTH_TARGET_MIB else "NOT MET"
         say(f"           growth: {growth}; first {calls:,} calls: target ≤"
             f" {MEMORY_GROWTH_TARGET_MIB:g} MB {verdict}")
+        # The network process carries none of the bridge's traffic; what the calls themselves
+        # cost shows in the main and web processes.
+        bridge_side = bridge_processes_pss(samples[2]) - bridge_processes_pss(samples[1])
+        say(f"           first {calls:,} calls without the network process: {bridge_side:+.1f} MiB")
         for a, b in steps:
             before = {p["pid"]: p for p in a["processes"]}
             root = min(before) if before else None
