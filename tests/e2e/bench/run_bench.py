@@ -42,6 +42,7 @@ sys.path.insert(0, str(HERE))
 
 import measure  # noqa: E402
 from isolation import Isolation, mapped_files  # noqa: E402
+from window_watch import MapWatch  # noqa: E402
 import page_content  # noqa: E402
 from harness import display as x  # noqa: E402
 from harness.client import GAME_ADDRESS, Client, UserDirs, client_env  # noqa: E402
@@ -98,7 +99,9 @@ class Session:
         self.folder.mkdir(parents=True)
         self.xvfb = Xvfb(*SCREEN, self.folder)
         self.client = None
+        self.window = None
         try:
+            self.window = MapWatch(self.xvfb.name)
             self.user = UserDirs(self.folder / "user")
             env = client_env(self.user, self.xvfb.name)
             self.started_wall = time.time()
@@ -106,6 +109,8 @@ class Session:
             self.client = Client(self.program.argv[0], self.program.argv[1:], env, self.user.cwd,
                                  self.folder, self.xvfb.name, self.label)
         except BaseException:
+            if self.window:
+                self.window.close()
             self.xvfb.stop()
             raise
         self.pid = self.client.pid
@@ -122,10 +127,16 @@ class Session:
             raise RuntimeError(f"{self.label} exited with status {self.client.process.returncode};"
                                f" standard error:\n{self.client.stderr[-3000:]}")
 
+    def exec_to_window(self):
+        """Seconds from the start to the window's appearance, or None before it."""
+        mapped = self.window.mapped_at
+        return None if mapped is None else mapped - self.started
+
     def __exit__(self, *_):
         try:
             self._close()
         finally:
+            self.window.close()
             self.xvfb.stop()
         return False
 
@@ -188,6 +199,7 @@ def load_run(server, content, program, work, index, warm_up, isolation):
         row["cpu_to_load_s"] = measure.cpu_seconds(tree)
         row["cpu_sample_lag_s"] = time.monotonic() - report.at
         row["time_to_load_s"] = report.at - session.started
+        row["exec_to_window_s"] = session.exec_to_window()
         page = report.value if isinstance(report.value, dict) else {}
         row["page"] = page
         if isinstance(page.get("timeOrigin"), (int, float)):
@@ -195,6 +207,8 @@ def load_run(server, content, program, work, index, warm_up, isolation):
         if isinstance(page.get("now"), (int, float)):
             row["navigation_to_load_s"] = page["now"] / 1000.0
         time.sleep(max(0.0, report.at + MEMORY_DELAY - time.monotonic()))
+        if row["exec_to_window_s"] is None:
+            row["exec_to_window_s"] = session.exec_to_window()
         tree = session.tree()
         memory, parts = measure.tree_memory(tree)
         row.update(rss_mib=mib(memory.rss_kib), pss_mib=mib(memory.pss_kib),
@@ -273,6 +287,7 @@ def print_load_table(rows, runs):
     lines = [("time to load (s)", "time_to_load_s", 3), ("CPU to load (s)", "cpu_to_load_s", 2),
              ("RSS 3 s later (MiB)", "rss_mib", 1), ("PSS 3 s later (MiB)", "pss_mib", 1),
              ("USS 3 s later (MiB)", "uss_mib", 1), ("anonymous 3 s later (MiB)", "anon_mib", 1),
+             ("exec to window (s)", "exec_to_window_s", 3),
              ("exec to navigation (s)", "exec_to_navigation_s", 3),
              ("navigation to load (s)", "navigation_to_load_s", 3)]
     for title, key, digits in lines:
