@@ -183,7 +183,8 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
         "pause": 3000,  # time for the test to count the first request's lines alone
     })
     client = launch(display)
-    key = game.wait_for_report("key")["key"]
+    # The page's own scripts cannot see the key go by, even wrapping Headers and JSON.stringify.
+    assert game.wait_for_report("key")["key"] is None
     # The scheme request: still unanswered after five seconds, one line on standard error.
     assert game.wait_for_report("request:exit", timeout=20) == {"state": "pending"}
     assert len(wrong_key_lines(client)) == 1, client.stderr
@@ -196,9 +197,7 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
     errors = [r.value for r in game.reports("console") if r.value["level"] == "error"]
     assert not errors, errors
     for line in wrong_key_lines(client):
-        if key:
-            assert key not in line, f"the diagnostic shows the invoke key: {line!r}"
-        # Nor anything else of a key's shape: a run of exactly 20 Z85 characters.
+        # The diagnostic shows nothing of a key's shape: a run of exactly 20 Z85 characters.
         tokens = re.findall(rf"(?<![{Z85}])[{Z85}]{{20}}(?![{Z85}])", line)
         assert set(tokens) <= {BOGUS_KEY}, f"the diagnostic shows something like a key: {line!r}"
     client.close_window()

@@ -2,10 +2,15 @@
 (function () {
   "use strict";
 
+  // Taken before any page script runs: a page that replaces window.webkit, the handler's
+  // postMessage or Reflect.apply later never sees what the bridge sends.
+  const handler = window.webkit.messageHandlers.ipc;
+  const send = handler.postMessage;
+  const apply = Reflect.apply;
+
   const ipc = Object.freeze({
     postMessage(message) {
-      // Looked up per call: the handler object belongs to the engine, not to us.
-      window.webkit.messageHandlers.ipc.postMessage(message);
+      apply(send, handler, [message]);
     },
   });
 

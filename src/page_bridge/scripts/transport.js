@@ -6,8 +6,11 @@
   const invokeKey = __ORVANE_INVOKE_KEY_LITERAL__;
   const hookKey = "__ORVANE_TO_IPC_KEY__";
 
-  // Our own reference, so that a page which wraps fetch never sees the invoke key go by.
+  // Our own references, taken before any page script runs, so that a page which wraps fetch,
+  // JSON.stringify or the Headers methods never sees the invoke key go by.
   const fetchImpl = window.fetch.bind(window);
+  const stringify = JSON.stringify;
+  const ownHeaders = ["content-type", "orvane-callback", "orvane-error", "orvane-invoke-key"];
 
   // Set by the first scheme request that fails and kept for the life of the page: a page whose
   // content security policy blocks the scheme would otherwise pay for a failed fetch per call.
@@ -48,7 +51,7 @@
       ? Array.from(new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength))
       : payload;
     window.ipc.postMessage(
-      JSON.stringify(
+      stringify(
         {
           cmd,
           callback,
@@ -82,15 +85,19 @@
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message;
     const raw = isRawPayload(payload);
-    const headers = new Headers(options?.headers);
-    headers.set("Content-Type", raw ? "application/octet-stream" : "application/json");
-    headers.set("Orvane-Callback", String(callback));
-    headers.set("Orvane-Error", String(error));
-    headers.set("Orvane-Invoke-Key", invokeKey);
+    // A plain object of our own, not a Headers object whose methods the page could replace.
+    const headers = {};
+    for (const [name, value] of Object.entries(plainHeaders(options?.headers) ?? {})) {
+      if (!ownHeaders.includes(String(name).toLowerCase())) headers[name] = value;
+    }
+    headers["Content-Type"] = raw ? "application/octet-stream" : "application/json";
+    headers["Orvane-Callback"] = String(callback);
+    headers["Orvane-Error"] = String(error);
+    headers["Orvane-Invoke-Key"] = invokeKey;
 
     fetchImpl("ipc://localhost/" + encodeURIComponent(cmd), {
       method: "POST",
-      body: raw ? rawBody(payload) : JSON.stringify(payload, replacer),
+      body: raw ? rawBody(payload) : stringify(payload, replacer),
       headers,
     })
       .then((response) => readAnswer(response, callback, error))
