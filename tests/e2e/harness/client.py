@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import signal
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -101,6 +102,14 @@ class Client:
             self.process = Process(f"client {label}", [executable, *args], env=env, cwd=cwd,
                                    stdout=out, stderr=err)
         self.pid = self.process.pid
+        self.killed_on_purpose = False
+
+    def kill(self):
+        """Ends the client and its helper processes at once with SIGKILL, as a crash or a power
+        cut would, and waits for the client to be gone."""
+        self.killed_on_purpose = True
+        os.killpg(self.pid, signal.SIGKILL)
+        return self.wait()
 
     @property
     def stdout(self):
@@ -141,7 +150,7 @@ class Client:
         output, warnings on standard error, helper processes that outlived the client."""
         problems = []
         status = self.process.returncode
-        if status is not None and status < 0:
+        if status is not None and status < 0 and not self.killed_on_purpose:
             problems.append(f"{self.label}: killed by signal {-status}; standard error:\n"
                             f"{self.stderr[-3000:]}")
         if self.running():
