@@ -17,11 +17,11 @@ namespace (isolation.py): PSS then no longer depends on what else runs on the ma
 Each run ends by closing the window as a window manager would; anything still running after that
 is killed by process id and reported.
 
-Bridge runs (the client alone): a page times 1,000 refused invokes over the scheme route, then over
-the message route (the same page served with a content security policy that leaves ipc: out, so
-the transport falls back after its first request). Then the client's memory is read at the start,
-after 10 s without calls (what the tree does on its own), and after each of two rounds of 10,000
-calls.
+Bridge runs (the client alone): a page times 1,000 refused invokes, after 1,000 untimed ones, over
+the scheme route, then over the message route (the same page served with a content security
+policy that leaves ipc: out, so the transport falls back after its first request). Then the
+client's memory is read at the start, after 10 s without calls (what the tree does on its own),
+and after each of two rounds of 10,000 calls.
 
 Environment: ORVANE_CLIENT, ORVANE_REFERENCE (executables), ORVANE_BENCH_RESULTS (JSON lines out,
 one per run), ORVANE_BENCH_RUNS, ORVANE_BENCH_BRIDGE=0 (skip the bridge runs)."""
@@ -61,7 +61,7 @@ TARGETS = {"time_to_load_s": 0.95, "cpu_to_load_s": 1.0, "pss_mib": 1.02}
 ROUND_TRIP_TARGET_MS = 1.0
 MEMORY_GROWTH_TARGET_MIB = 2.0
 
-BRIDGE_CONFIG = {"warmUpCalls": 100, "timedCalls": 1000, "batch": 10, "memoryCalls": 10000,
+BRIDGE_CONFIG = {"warmUpCalls": 1000, "timedCalls": 1000, "batch": 10, "memoryCalls": 10000,
                  "memoryRounds": 2}
 # connect-src without ipc: the transport's scheme request fails, and it falls back for good.
 MESSAGE_ROUTE_POLICY = "connect-src 'self'"
@@ -343,10 +343,13 @@ def bridge_processes_pss(sample):
 def print_bridge_table(rows):
     say()
     say(f"Bridge: round trip of a refused invoke, timed in the page"
-        f" ({BRIDGE_CONFIG['timedCalls']:,} calls after {BRIDGE_CONFIG['warmUpCalls']} warm-up)."
+        f" ({BRIDGE_CONFIG['timedCalls']:,} calls after {BRIDGE_CONFIG['warmUpCalls']:,} warm-up calls)."
         f" The page's clock moves in steps of 1 ms, so the median is taken over batches of"
-        f" {BRIDGE_CONFIG['batch']} calls (per call); the per-call quantiles are in clock steps.")
-    say(f"{'route':<9}{'median':>9}{'mean':>9}   {'per call: p10 / median / p90 / max':<36}check")
+        f" {BRIDGE_CONFIG['batch']} calls (per call); the per-call quantiles are in clock steps."
+        " Warm-up: the mean of the first calls after load, while the engine still compiles the"
+        " bridge's scripts.")
+    say(f"{'route':<9}{'median':>9}{'mean':>9}{'warm-up':>10}   "
+        f"{'per call: p10 / median / p90 / max':<36}check")
     for row in rows:
         t = row["round_trip"]
         checks = []
@@ -360,8 +363,9 @@ def print_bridge_table(rows):
             checks.insert(0, f"target < {ROUND_TRIP_TARGET_MS:g} ms {'met' if met else 'NOT MET'}")
         quantiles = (f"{t['p10Ms']:.0f} / {t['medianMs']:.0f} / {t['p90Ms']:.0f} /"
                      f" {t['maxMs']:.0f} ms (step {t['clockStepMs']:.2f} ms)")
-        say(f"{row['route']:<9}{t['batchMedianMs']:>7.3f}ms{t['meanMs']:>7.3f}ms   {quantiles:<36}"
-            f"{'; '.join(checks)}")
+        warm_up = t["warmUp"]["ms"] / t["warmUp"]["calls"]
+        say(f"{row['route']:<9}{t['batchMedianMs']:>7.3f}ms{t['meanMs']:>7.3f}ms{warm_up:>8.3f}ms   "
+            f"{quantiles:<36}{'; '.join(checks)}")
 
     say()
     calls = BRIDGE_CONFIG["memoryCalls"]
