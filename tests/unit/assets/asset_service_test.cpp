@@ -7,7 +7,7 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 
 #include "launcher/build_settings.h"
 #include "launcher/descriptor.h"
@@ -79,19 +79,19 @@ INSTANTIATE_TEST_SUITE_P(Table, AssetPaths, ::testing::ValuesIn(kPathCases),
                            return std::string(info.param.name);
                          });
 
+// The sources of directive `name` in a policy header; {"<absent>"} when it has none.
 std::vector<std::string> directive(const std::string& policy, const std::string& name) {
-  std::vector<std::string> sources;
-  const std::regex pattern("(?:^|; )" + name + "((?: [^ ;]+)*)");
-  std::smatch match;
-  if (!std::regex_search(policy, match, pattern)) return {{"<absent>"}};
-  std::string rest = match[1].str();
-  std::size_t at = 0;
-  while (at < rest.size()) {
-    const auto next = rest.find(' ', at + 1);
-    sources.push_back(rest.substr(at + 1, next - at - 1));
-    at = next == std::string::npos ? rest.size() : next;
+  std::stringstream directives(policy);
+  for (std::string piece; std::getline(directives, piece, ';');) {
+    std::stringstream words(piece);
+    std::string first;
+    words >> first;
+    if (first != name) continue;
+    std::vector<std::string> sources;
+    for (std::string word; words >> word;) sources.push_back(word);
+    return sources;
   }
-  return sources;
+  return {"<absent>"};
 }
 
 TEST(LaunchPagePolicy, NoncesHashAndDirectives) {
@@ -100,11 +100,15 @@ TEST(LaunchPagePolicy, NoncesHashAndDirectives) {
   ASSERT_TRUE(first.asset && second.asset);
   const std::string& policy = *first.asset->policy;
 
-  const std::regex nonce_attribute("<style nonce=\"([0-9]+)\"");
-  std::smatch nonce;
-  ASSERT_TRUE(std::regex_search(first.asset->body, nonce, nonce_attribute));
+  const std::string attribute = "<style nonce=\"";
+  const auto at = first.asset->body.find(attribute);
+  ASSERT_NE(at, std::string::npos);
+  const auto start = at + attribute.size();
+  const std::string nonce = first.asset->body.substr(start, first.asset->body.find('"', start) - start);
+  ASSERT_FALSE(nonce.empty());
+  EXPECT_EQ(nonce.find_first_not_of("0123456789"), std::string::npos) << nonce;
   EXPECT_EQ(directive(policy, "style-src"),
-            (std::vector<std::string>{"'self'", "'unsafe-inline'", "'nonce-" + nonce[1].str() + "'"}));
+            (std::vector<std::string>{"'self'", "'unsafe-inline'", "'nonce-" + nonce + "'"}));
   EXPECT_NE(first.asset->body, second.asset->body) << "each response draws its own nonce";
   EXPECT_EQ(first.asset->body.find("__ORVANE_"), std::string::npos);
 
