@@ -1,7 +1,6 @@
 #include "semver/semver.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace orvane::semver {
 namespace {
@@ -25,17 +24,10 @@ std::vector<std::string_view> split_dots(std::string_view text) {
   }
 }
 
-Result<std::uint64_t> parse_core_number(std::string_view digits) {
+Result<std::string> parse_core_number(std::string_view digits) {
   if (digits.empty() || !all_digits(digits)) return orvane::unexpected(Error::kInvalidCore);
   if (digits.size() > 1 && digits[0] == '0') return orvane::unexpected(Error::kLeadingZero);
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMax - digit) / 10) return orvane::unexpected(Error::kNumberTooLarge);
-    value = value * 10 + digit;
-  }
-  return value;
+  return std::string(digits);
 }
 
 // Pre-release identifiers may not have leading zeros when numeric; build identifiers may.
@@ -57,8 +49,8 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view text, Identi
   return identifiers;
 }
 
-// Numeric identifiers have no leading zeros, so the longer one is the larger; this avoids any
-// size limit on pre-release numbers.
+// Numbers here have no leading zeros, so the longer one is the larger; this avoids any size
+// limit on core numbers and pre-release numbers.
 std::weak_ordering compare_numeric(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return a.size() <=> b.size();
   return a.compare(b) <=> 0;
@@ -86,11 +78,11 @@ Result<Version> parse(std::string_view text) {
   std::vector<std::string_view> numbers = split_dots(core);
   if (numbers.size() != 3) return orvane::unexpected(Error::kInvalidCore);
   Version version;
-  std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
+  std::string* fields[] = {&version.major, &version.minor, &version.patch};
   for (std::size_t i = 0; i < 3; ++i) {
-    Result<std::uint64_t> number = parse_core_number(numbers[i]);
+    Result<std::string> number = parse_core_number(numbers[i]);
     if (!number) return orvane::unexpected(number.error());
-    *fields[i] = *number;
+    *fields[i] = std::move(*number);
   }
 
   if (dash != std::string_view::npos) {
@@ -107,8 +99,7 @@ Result<Version> parse(std::string_view text) {
 }
 
 std::string to_string(const Version& version) {
-  std::string text = std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' +
-                     std::to_string(version.patch);
+  std::string text = version.major + '.' + version.minor + '.' + version.patch;
   auto append_all = [&text](char lead, const std::vector<std::string>& identifiers) {
     for (std::size_t i = 0; i < identifiers.size(); ++i) {
       text += i == 0 ? lead : '.';
@@ -121,9 +112,9 @@ std::string to_string(const Version& version) {
 }
 
 std::weak_ordering compare(const Version& a, const Version& b) {
-  if (auto c = a.major <=> b.major; c != 0) return c;
-  if (auto c = a.minor <=> b.minor; c != 0) return c;
-  if (auto c = a.patch <=> b.patch; c != 0) return c;
+  if (auto c = compare_numeric(a.major, b.major); c != 0) return c;
+  if (auto c = compare_numeric(a.minor, b.minor); c != 0) return c;
+  if (auto c = compare_numeric(a.patch, b.patch); c != 0) return c;
   // A pre-release ranks below the release it leads up to.
   if (a.prerelease.empty() && b.prerelease.empty()) return std::weak_ordering::equivalent;
   if (a.prerelease.empty()) return std::weak_ordering::greater;

@@ -4,7 +4,6 @@
 // "1.4.0-beta.2+build.77". Used to compare the client's version against update manifests.
 
 #include <compare>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +15,6 @@ namespace orvane::semver {
 enum class Error {
   kInvalidCore,       // not three dot-separated decimal numbers (also: a "v" prefix, whitespace)
   kLeadingZero,       // a numeric part or numeric pre-release identifier written with a leading 0
-  kNumberTooLarge,    // major, minor or patch above 2^64 - 1 (SemVer sets no limit; we do)
   kEmptyIdentifier,   // "1.0.0-", "1.0.0-a..b", "1.0.0+" and the like
   kInvalidCharacter,  // a pre-release or build character outside [0-9A-Za-z-]
 };
@@ -25,9 +23,10 @@ template <class T>
 using Result = orvane::Result<T, Error>;
 
 struct Version {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
+  // Decimal digits without leading zeros. SemVer sets no limit on their size, so neither do we.
+  std::string major = "0";
+  std::string minor = "0";
+  std::string patch = "0";
   std::vector<std::string> prerelease;  // dot-separated identifiers after '-', in order
   std::vector<std::string> build;       // dot-separated identifiers after '+', in order
 };

@@ -33,9 +33,9 @@ TEST(Descriptor, VersionIsTextAndSemanticVersion) {
   const auto descriptor = built();
   EXPECT_EQ(descriptor.config.version, "0.2.1");
   const semver::Version& version = descriptor.package_info.version;
-  EXPECT_EQ(version.major, 0u);
-  EXPECT_EQ(version.minor, 2u);
-  EXPECT_EQ(version.patch, 1u);
+  EXPECT_EQ(version.major, "0");
+  EXPECT_EQ(version.minor, "2");
+  EXPECT_EQ(version.patch, "1");
   EXPECT_TRUE(version.prerelease.empty());
   EXPECT_TRUE(version.build.empty());
   EXPECT_EQ(semver::to_string(version), "0.2.1");

@@ -62,17 +62,6 @@ std::vector<Row> precedence_rows() {
 }
 
 // Valid SemVer that we decline on purpose, with the error we give instead.
-struct KnownLimit {
-  std::string version;
-  Error error;
-  std::string reason;
-};
-const std::vector<KnownLimit> kKnownLimits = {
-    {"99999999999999999999999.999999999999999999.99999999999999999", Error::kNumberTooLarge,
-     "major, minor and patch are stored in 64 bits; larger numbers are rejected as "
-     "kNumberTooLarge by design"},
-};
-
 std::string row_name(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
 
 Version parse_or_fail(const std::string& text) {
@@ -89,19 +78,12 @@ TEST_P(SemverValid, ParsesIntoItsPartsAndPrintsBack) {
   const Row& row = GetParam();
   if (!row.missing.empty()) GTEST_SKIP() << row.missing;
   std::string text = row.data["version"].get<std::string>();
-  for (const KnownLimit& limit : kKnownLimits) {
-    if (limit.version != text) continue;
-    Result<Version> parsed = parse(text);
-    ASSERT_FALSE(parsed.has_value());
-    EXPECT_EQ(parsed.error(), limit.error);
-    GTEST_SKIP() << limit.reason;
-  }
 
   Result<Version> parsed = parse(text);
   ASSERT_TRUE(parsed.has_value()) << static_cast<int>(parsed.error());
-  EXPECT_EQ(std::to_string(parsed->major), row.data["major"].get<std::string>());
-  EXPECT_EQ(std::to_string(parsed->minor), row.data["minor"].get<std::string>());
-  EXPECT_EQ(std::to_string(parsed->patch), row.data["patch"].get<std::string>());
+  EXPECT_EQ(parsed->major, row.data["major"].get<std::string>());
+  EXPECT_EQ(parsed->minor, row.data["minor"].get<std::string>());
+  EXPECT_EQ(parsed->patch, row.data["patch"].get<std::string>());
   EXPECT_EQ(parsed->prerelease, row.data["prerelease"].get<std::vector<std::string>>());
   EXPECT_EQ(parsed->build, row.data["build"].get<std::vector<std::string>>());
   EXPECT_EQ(to_string(*parsed), text);
@@ -153,8 +135,7 @@ struct ParseCase {
 };
 
 const ParseCase kParseCases[] = {
-    {"LargestCoreNumber", "18446744073709551615.0.0", std::nullopt},
-    {"OneAboveLargestCoreNumber", "18446744073709551616.0.0", Error::kNumberTooLarge},
+    {"CoreNumberAbove64Bits", "18446744073709551616.0.0", std::nullopt},
     {"HugeNumericPrereleaseIsFine", "1.0.0-123456789012345678901234567890", std::nullopt},
     {"BuildMayHaveLeadingZeros", "1.0.0+007", std::nullopt},
     {"PrereleaseNumericLeadingZero", "1.0.0-01", Error::kLeadingZero},
@@ -212,6 +193,8 @@ const OrderCase kOrderCases[] = {
     {"CoreBeatsPrerelease", "1.0.1-alpha", "1.0.0", std::weak_ordering::greater, false},
     {"LargeCoreNumbers", "18446744073709551615.0.0", "18446744073709551614.9.9",
      std::weak_ordering::greater, false},
+    {"CoreBeyond64BitsByLength", "99999999999999999999.0.0", "100000000000000000000.0.0",
+     std::weak_ordering::less, false},
 };
 
 class SemverOrderCase : public ::testing::TestWithParam<OrderCase> {};
