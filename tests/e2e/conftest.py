@@ -54,6 +54,17 @@ def client_executable():
 
 
 @pytest.fixture(scope="session")
+def launch_page_viewer(client_executable):
+    """The test-only program that opens a window on the own origin's launch page; it is built
+    next to the client, under tests/e2e/viewer of the same build folder."""
+    default = Path(client_executable).resolve().parents[1] / "tests/e2e/viewer/launch_page_viewer"
+    path = os.environ.get("ORVANE_LAUNCH_PAGE_VIEWER") or str(default)
+    if not os.access(path, os.X_OK):
+        pytest.skip(f"the launch page viewer is missing: {path} (set ORVANE_LAUNCH_PAGE_VIEWER)")
+    return path
+
+
+@pytest.fixture(scope="session")
 def certs():
     folder = os.environ.get("ORVANE_E2E_CERTS")
     if not folder:
@@ -169,5 +180,23 @@ def launch(resources, client_executable, user, tmp_path):
         client = Client(client_executable, args, environment, user.cwd, tmp_path, name,
                         f"client{count}")
         return resources.add(client, client.finish)
+
+    return start
+
+
+@pytest.fixture
+def launch_viewer(resources, launch_page_viewer, user, tmp_path):
+    """launch_viewer(display, *, args) starts the launch page viewer as launch starts the client
+    (a fresh user, the same end-of-run checks); args=["--stale-hash"] serves the page with a
+    script hash that does not match its script."""
+    count = 0
+
+    def start(display, *, args=()):
+        nonlocal count
+        count += 1
+        environment = client_env(user, display.name)
+        viewer = Client(launch_page_viewer, args, environment, user.cwd, tmp_path, display.name,
+                        f"viewer{count}")
+        return resources.add(viewer, viewer.finish)
 
     return start

@@ -3,6 +3,7 @@
 import os
 import re
 import subprocess
+import sys
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -203,3 +204,32 @@ def close(display, window):
     assert "WM_DELETE_WINDOW" in protocols(display, window), \
         f"window {window:#x} does not list WM_DELETE_WINDOW in WM_PROTOCOLS"
     xlib.send_delete_window(display, window)
+
+
+# Run in a process of its own: a GDK connection in the test process would outlive the display
+# and take the test runner down with it when the X server ends.
+SCREENSHOT_SOURCE = """
+import sys
+import gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+x, y, width, height = (int(v) for v in sys.argv[1:5])
+Gdk.init([])
+pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+if pixbuf is None:
+    sys.exit("nothing to read at that place of the screen")
+pixbuf.savev(sys.argv[5], "png", [], [])
+"""
+
+
+def screenshot(display, window, path):
+    """Saves what the screen shows of the window's inside (as geometry() gives it) as a PNG."""
+    place = geometry(display, window)
+    result = subprocess.run(
+        [sys.executable, "-c", SCREENSHOT_SOURCE, str(place.x), str(place.y), str(place.width),
+         str(place.height), str(path)],
+        env={"DISPLAY": display, "PATH": TOOL_PATH, "NO_AT_BRIDGE": "1",
+             "DBUS_SESSION_BUS_ADDRESS": "disabled:", "LANG": "C.UTF-8"},
+        capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+    assert result.returncode == 0, f"screenshot of window {window:#x} failed: {result.stderr}"
+    return Path(path)

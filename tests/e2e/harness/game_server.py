@@ -43,6 +43,27 @@ class Request:
         return urlsplit(self.target).path
 
 
+class Gate:
+    """Holds back the answers of the routes it is given to until the test opens it; the request
+    is recorded when it arrives, so a test can see it waiting. A gate left shut opens by itself
+    when the test ends (GameServer.reset) or after timeout seconds."""
+
+    def __init__(self, timeout=DEFAULT_TIMEOUT):
+        self._open = threading.Event()
+        self.timeout = timeout
+        self.abandoned = False  # opened because the test ended: nobody waits for the answer
+
+    def open(self):
+        self._open.set()
+
+    def abandon(self):
+        self.abandoned = True
+        self._open.set()
+
+    def wait(self):
+        self._open.wait(self.timeout)
+
+
 @dataclass
 class Route:
     status: int = 200
@@ -50,6 +71,8 @@ class Route:
     body: bytes = b""
     content_type: str = "text/html; charset=utf-8"
     headers: tuple = ()
+    drop: bool = False  # close the connection without an answer, as a server gone away would
+    gate: Gate | None = None  # answer only once the gate is open
 
 
 class GameServer:
@@ -61,6 +84,8 @@ class GameServer:
         self._reports = []
         self._requests = []
         self._routes = {}
+        self._once = {}  # (host, path): answers for the next requests only, in order
+        self._gates = []
         self.errors = []
         self._servers = [_TlsHttpServer(("127.0.0.1", port), _Handler, self) for port in ports]
         self._threads = [threading.Thread(target=server.serve_forever, daemon=True,
@@ -84,16 +109,30 @@ class GameServer:
             self._reports.clear()
             self._requests.clear()
             self._routes.clear()
+            self._once.clear()
+            for gate in self._gates:
+                gate.abandon()
+            self._gates.clear()
             self.errors.clear()
 
     def route(self, path, *, host=None, page=None, body=b"", status=200,
-              content_type="text/html; charset=utf-8", headers=()):
+              content_type="text/html; charset=utf-8", headers=(), drop=False, gate=None,
+              once=False):
         """Answers path (on one host, or on every host) with a page file or a fixed body for the
-        rest of the current test. headers: (name, value) pairs added to the response."""
+        rest of the current test. headers: (name, value) pairs added to the response; drop: close
+        the connection instead of answering; gate: a Gate that holds the answer back until it is
+        opened. once: for the next request of path only; such answers are used in the order they
+        were given, before the standing route of the path."""
         if isinstance(body, str):
             body = body.encode()
+        answer = Route(status, page, body, content_type, tuple(headers), drop, gate)
         with self._lock:
-            self._routes[(host, path)] = Route(status, page, body, content_type, tuple(headers))
+            if gate is not None and gate not in self._gates:
+                self._gates.append(gate)
+            if once:
+                self._once.setdefault((host, path), []).append(answer)
+            else:
+                self._routes[(host, path)] = answer
 
     def route_case(self, case):
         """Routes /case.js, which the scenario pages load before their own script: it sets
@@ -131,6 +170,20 @@ class GameServer:
         with self._lock:
             return [r for r in self._requests if path is None or r.path == path]
 
+    def wait_for_requests(self, path, count=1, timeout=DEFAULT_TIMEOUT):
+        """Waits until count requests for path arrived (answered or not); returns them all."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                found = [r for r in self._requests if r.path == path]
+                if len(found) >= count:
+                    return found
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise WaitTimeout(f"timed out after {timeout:g} s waiting for {count}"
+                                      f" request(s) for {path}; got {len(found)}")
+                self._lock.wait(left)
+
     # Called from the handler threads.
 
     def _record_request(self, request):
@@ -149,6 +202,9 @@ class GameServer:
 
     def _route_for(self, host, path):
         with self._lock:
+            for key in ((host, path), (None, path)):
+                if self._once.get(key):
+                    return self._once[key].pop(0)
             return self._routes.get((host, path)) or self._routes.get((None, path))
 
     def _static(self, path):
@@ -216,6 +272,12 @@ class _Handler(BaseHTTPRequestHandler):
         self._record()
         path = urlsplit(self.path).path
         route = self.owner._route_for(self._host(), path) or self.owner._static(path)
+        if route.gate is not None:
+            route.gate.wait()
+        if route.drop or (route.gate is not None and route.gate.abandoned):
+            # No status line, no headers: the client sees the connection end under its request.
+            self.close_connection = True
+            return
         body = route.body
         if route.page is not None:
             body = (self.owner.pages_dir / route.page).read_bytes()
