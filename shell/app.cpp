@@ -71,6 +71,20 @@ void App::evaluate_script(const std::string& webview_label, const std::string& s
                                       nullptr, nullptr, nullptr);
 }
 
+void App::call_function(const std::string& webview_label, const std::string& body,
+                        const std::vector<std::pair<std::string, std::string>>& arguments) const {
+  auto found = core_->webviews.find(webview_label);
+  if (found == core_->webviews.end()) return;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  for (const auto& [name, value] : arguments) {
+    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
+  }
+  webkit_web_view_call_async_javascript_function(
+      found->second, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
+      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 std::string App::webview_uri(const std::string& webview_label) const {
   auto found = core_->webviews.find(webview_label);
   if (found == core_->webviews.end()) return {};

@@ -75,6 +75,10 @@ class App {
   // Runs `script` in the top frame of the web view labelled `webview_label`, if it still exists.
   // Main thread only.
   void evaluate_script(const std::string& webview_label, const std::string& script) const;
+  // Runs the function `body` in the top frame with named text arguments. The body stays the
+  // same from call to call, so the engine compiles it once however often it runs.
+  void call_function(const std::string& webview_label, const std::string& body,
+                     const std::vector<std::pair<std::string, std::string>>& arguments) const;
   // The address the web view is showing, or "" when there is no such web view. Main thread only.
   std::string webview_uri(const std::string& webview_label) const;
   bool has_webview(const std::string& webview_label) const;

@@ -21,8 +21,11 @@ std::string replace_token(std::string_view text, std::string_view token, std::st
   return out;
 }
 
-// JSON text that is also safe inside a page script: non-ASCII is escaped, so U+2028 and
-// U+2029 cannot end a line of the script.
+constexpr const char* kRunCallback =
+    "const internals = window.__ORVANE_INTERNALS__;"
+    " if (internals) internals.runCallback(Number(id), JSON.parse(value));";
+
+// JSON text of an answer for the page; raw bytes become an array of their values.
 std::string script_value(const Body& value) {
   if (const auto* bytes = std::get_if<std::string>(&value)) {
     nlohmann::json array = nlohmann::json::array();
@@ -139,10 +142,10 @@ void Bridge::on_message(const shell::App& app, const std::string& webview_label,
   const std::uint32_t error = request.error;
   handle(app, std::move(request), webview_label,
          [app, webview_label, callback, error](Answer answer) {
-           app.evaluate_script(webview_label,
-                               "window.__ORVANE_INTERNALS__ && window.__ORVANE_INTERNALS__.runCallback(" +
-                                   std::to_string(answer.ok ? callback : error) + ", " +
-                                   script_value(answer.value) + ");");
+           // One fixed function for every answer; the id and the value travel as arguments.
+           app.call_function(webview_label, kRunCallback,
+                             {{"id", std::to_string(answer.ok ? callback : error)},
+                              {"value", script_value(answer.value)}});
          });
 }
 
