@@ -228,6 +228,37 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   }
   scripts.insert(scripts.end(), scripts_.begin(), scripts_.end());
 
+  auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
+  if (core.bridge && !core.bridge->message_handler.empty()) {
+    connect_message_handler(app_, label_, content.get(), core.bridge->message_handler);
+  }
+  auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+  apply_settings(settings.get());
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
+                                            "user-content-manager", content.get(), "settings",
+                                            settings.get(), nullptr));
+  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view)) {
+    webkit_input_method_context_set_enable_preedit(input, FALSE);
+  }
+
+  if (navigation_handler_) connect_navigation(view, navigation_handler_);
+  connect_input(view);
+  connect_drops(app_, label_, view);
+  // A page closing its window takes only the web view away; the window stays until the user
+  // closes it.
+  connect_signal<void(WebKitWebView*)>(
+      view, "close", [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
+
+  g_object_set_data_full(G_OBJECT(view), "orvane-label", g_strdup(label_.c_str()), g_free);
+  core.webviews[label_] = view;
+  connect_signal<void(GtkWidget*)>(view, "destroy", [app = app_, label = label_](GtkWidget*) {
+    app.core().webviews.erase(label);
+  });
+
+  // The page starts loading before the window is made: the engine launches its web process
+  // while the toolkit sets up the window and its theme.
+  webkit_web_view_load_uri(view, start_address_.href().c_str());
+
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
   gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
@@ -256,33 +287,6 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
     gtk_window_move(GTK_WINDOW(window), geometry.position->x, geometry.position->y);
   }
 
-  auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
-  if (core.bridge && !core.bridge->message_handler.empty()) {
-    connect_message_handler(app_, label_, content.get(), core.bridge->message_handler);
-  }
-  auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
-  apply_settings(settings.get());
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
-                                            "user-content-manager", content.get(), "settings",
-                                            settings.get(), nullptr));
-  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view)) {
-    webkit_input_method_context_set_enable_preedit(input, FALSE);
-  }
-
-  if (navigation_handler_) connect_navigation(view, navigation_handler_);
-  connect_input(view);
-  connect_drops(app_, label_, view);
-  // A page closing its window takes only the web view away; the window stays until the user
-  // closes it.
-  connect_signal<void(WebKitWebView*)>(
-      view, "close", [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
-
-  g_object_set_data_full(G_OBJECT(view), "orvane-label", g_strdup(label_.c_str()), g_free);
-  core.webviews[label_] = view;
-  connect_signal<void(GtkWidget*)>(view, "destroy", [app = app_, label = label_](GtkWidget*) {
-    app.core().webviews.erase(label);
-  });
-
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   core.windows[label_] = window;
   connect_signal<void(GtkWidget*)>(window, "destroy", [app = app_, label = label_](GtkWidget*) {
@@ -291,7 +295,6 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   });
 
   follow_desktop_color_scheme();
-  webkit_web_view_load_uri(view, start_address_.href().c_str());
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
   return WebviewWindow{label_};
