@@ -15,7 +15,8 @@ namespace orvane::mime::detail {
 // Whether `input` holds `expected` at `offset`; false when it would run past the end.
 inline bool bytes_equal(Bytes input, std::size_t offset, std::string_view expected) {
   if (offset > input.size() || input.size() - offset < expected.size()) return false;
-  return std::equal(expected.begin(), expected.end(), input.begin() + offset,
+  const Bytes window = input.subspan(offset, expected.size());
+  return std::equal(expected.begin(), expected.end(), window.begin(),
                     [](char e, std::uint8_t b) { return static_cast<std::uint8_t>(e) == b; });
 }
 
