@@ -24,6 +24,12 @@ BAD_STDERR = re.compile(
     r"|SUMMARY: \w+Sanitizer"
     r"|runtime error:")
 
+# Not ours: two instances share the web data directory by design, and the engine's network
+# processes may then race on its HSTS database, which libsoup reports and recovers from.
+ENGINE_NOISE = re.compile(
+    r"libsoup-WARNING \*\*: .*Failed to execute query: "
+    r"(database is locked|no such table: soup_hsts_policies)")
+
 # Handed through to the client when set, so that a sanitizer build can be tested the same way.
 PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS")
 
@@ -143,7 +149,8 @@ class Client:
         x.close(self.display, self.window())
 
     def bad_stderr_lines(self):
-        return [line for line in self.stderr.splitlines() if BAD_STDERR.search(line)]
+        return [line for line in self.stderr.splitlines()
+                if BAD_STDERR.search(line) and not ENGINE_NOISE.search(line)]
 
     def finish(self, linger=10.0):
         """Ends whatever is left of this run and returns the problems found: output on standard
