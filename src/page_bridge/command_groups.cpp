@@ -17,11 +17,6 @@ const nlohmann::json* json_body(const BridgeRequest& request) {
   return std::get_if<nlohmann::json>(&request.body);
 }
 
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-         std::string(reason);
-}
-
 // A required string argument, or the failure text.
 Result<std::string, std::string> string_argument(const BridgeRequest& request, std::string_view key,
                                                  std::string_view command) {

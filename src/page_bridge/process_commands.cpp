@@ -3,12 +3,12 @@
 #include <limits>
 
 namespace orvane::bridge {
-namespace {
-
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
          "`: " + std::string(reason);
 }
+
+namespace {
 
 // How the JSON reader describes a value that is not an i32.
 std::string type_mismatch(const nlohmann::json& value) {
