@@ -1,5 +1,6 @@
 #include "shell/web_context.h"
 
+#include "shell/cookie_store.h"
 #include "shell/scheme_request_source.h"
 
 #include <cerrno>
@@ -51,14 +52,12 @@ Result<WebKitWebContext*, std::string> web_context_for(
       return unexpected("failed to create the web data directory " + key + ": " +
                         std::strerror(errno));
     }
-    // Website data and the cache share the one directory; cookies persist in the plain-text
-    // file "cookies" inside it.
+    // Website data and the cache share the one directory, and so does the cookie store.
     auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", key.c_str(), "base-cache-directory", key.c_str(), nullptr));
-    const std::string cookies = (*data_directory / "cookies").string();
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+    if (auto stored = use_cookie_store(manager.get(), *data_directory); !stored) {
+      g_printerr("%s\n", stored.error().c_str());
+    }
     context = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));
   } else {

@@ -6,6 +6,7 @@ from dataclasses import dataclass
 import pytest
 
 from harness.client import APP_ID
+from harness.cookies import stored_cookies
 
 # Left to the page before closing, as a user would: the engine writes local storage lazily.
 SETTLE = 2.0
@@ -31,10 +32,9 @@ def test_cookies_and_local_storage_survive_a_restart(game, display, launch, user
     token = after["stored"]
     assert token and after["cookie"] == token
 
-    cookies = user.default_web_data_dir / "cookies"
-    assert cookies.is_file(), f"no cookie file; the data folder holds {_listing(user)}"
-    text = cookies.read_text(errors="replace")
-    assert "orvane_page" in text and "orvane_server" in text
+    stored = stored_cookies(user.default_web_data_dir)
+    assert stored["orvane_page"] == token and stored["orvane_server"] == "jeton-serveur"
+    assert not (user.default_web_data_dir / "cookies").exists(), "a text cookie file was written"
 
     game.reset()
     game.route("/launcher.php", page="persist.html")
@@ -66,7 +66,7 @@ def test_where_the_web_data_directory_is(case, game, display, launch, user, tmp_
     run_once(game, display, launch, user, env={"XDG_DATA_HOME": value})
 
     expected = tmp_path / case.expected / APP_ID
-    assert (expected / "cookies").is_file(), f"data folders found: {_listing(user)}"
+    assert (expected / "cookies.sqlite").is_file(), f"data folders found: {_listing(user)}"
     assert _listing(user) == [expected], "the client made more than one data folder"
     assert not (user.cwd / "relative").exists()
 

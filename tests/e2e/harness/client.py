@@ -9,7 +9,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from . import display as x
-from .procs import DEFAULT_TIMEOUT, Process, WaitTimeout, group_members
+from .procs import DEFAULT_TIMEOUT, Process, WaitTimeout, descendants, group_members
 
 APP_ID = "fr.orvane.rorivedavu"
 WINDOW_TITLE = "Orvane Curulix : Rizedadodo Française"
@@ -111,10 +111,18 @@ class Client:
         self.killed_on_purpose = False
 
     def kill(self):
-        """Ends the client and its helper processes at once with SIGKILL, as a crash or a power
-        cut would, and waits for the client to be gone."""
+        """Ends the client and every process it started (the web engine's network and web
+        processes too, wherever their process group) at the same instant, as an out-of-memory
+        killer or a power cut would: all are stopped first, then killed, so none finishes a
+        write after the others are gone."""
         self.killed_on_purpose = True
-        os.killpg(self.pid, signal.SIGKILL)
+        tree = descendants(self.pid) | set(group_members(self.pid)) | {self.pid}
+        for sig in (signal.SIGSTOP, signal.SIGKILL):
+            for pid in tree:
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
         return self.wait()
 
     @property

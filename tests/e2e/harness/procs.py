@@ -45,6 +45,28 @@ def group_members(pgid):
     return members
 
 
+def descendants(pid):
+    """Process ids of every live descendant of pid (children, their children, ...)."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2 :].split()
+        if fields[0] != "Z":
+            children.setdefault(int(fields[1]), []).append(int(entry.name))
+    found, todo = set(), [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            if child not in found:
+                found.add(child)
+                todo.append(child)
+    return found
+
+
 class Process:
     """A child started in a session and process group of its own, so that ending it also ends
     whatever it spawned (the web engine's helper processes, for instance)."""
