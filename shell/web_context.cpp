@@ -1,5 +1,6 @@
 #include "shell/web_context.h"
 
+#include "shell/downloads.h"
 #include "shell/scheme_request_source.h"
 
 #include <cerrno>
@@ -68,6 +69,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   // selected the desktop theme's style is deprecated and no longer used).
 
   register_schemes(core, context.get());
+  route_downloads(core, context.get());
 
   WebKitWebContext* raw = context.get();
   core.web_contexts.emplace(key, std::move(context));
