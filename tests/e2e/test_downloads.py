@@ -21,6 +21,13 @@ FILE_PATH = "/fichiers/rapport.bin"
 SERVED = bytes(range(256)) * 512 + hashlib.sha256(b"orvane").digest()
 # The engine's own files: its web data, its cache. What the test looks at is everything else.
 ENGINE_FOLDERS = (".local/share/fr.orvane.rorivedavu", ".cache")
+# The toolkit's file chooser makes its (empty) configuration folder for its bookmarks file
+# when it opens; that is not a download.
+TOOLKIT_FOLDERS = {".config/gtk-3.0"}
+# The toolkit's dialog keeps its own state (size, sort order) in the desktop settings. The test
+# user has no settings service (there is no session bus), so they stay in memory; the default
+# backend would warn that it cannot reach the service.
+CLIENT_ENV = {"GSETTINGS_BACKEND": "memory"}
 
 
 def user_with_download_folder(user):
@@ -42,6 +49,14 @@ def home_files(user):
         for name in folders + files:
             found.add(os.path.normpath(os.path.join(relative, name)))
     return found
+
+
+def new_home_files(user, before):
+    """What appeared under the home folder since `before`, the toolkit's empty folders aside."""
+    added = home_files(user) - before
+    for folder in TOOLKIT_FOLDERS & added:
+        assert not any((user.home / folder).iterdir()), f"{folder} is not empty"
+    return added - TOOLKIT_FOLDERS
 
 
 def dialogs(client):
@@ -76,7 +91,7 @@ def start(game, display, make_openbox, launch, user, steps, file_headers=()):
                headers=file_headers)
     game.route("/launcher.php", page="downloads.html")
     game.route_case({"steps": steps})
-    client = launch(display)
+    client = launch(display, env=CLIENT_ENV)
     client.window()
     game.wait_for_report("ready")
     return client, folder
@@ -98,7 +113,7 @@ def test_escape_cancels_and_nothing_is_written(game, display, make_openbox, laun
     time.sleep(1.0)  # anything the cancelled transfer could still write would be there now
 
     assert list(folder.iterdir()) == []
-    assert home_files(user) == before
+    assert new_home_files(user, before) == set()
     assert refusal_lines(client) == []
     assert client.running()
 
@@ -128,7 +143,10 @@ def test_a_confirmed_name_gets_exactly_the_served_bytes(game, display, make_open
     ("../.x", "x"),
     ("rapport\u202etxt.exe", "rapport_txt.exe"),
     ("vote\u0085\u001b.csv", "vote__.csv"),
-], ids=["parent-directory-and-hidden", "right-to-left-override", "control-characters"])
+    ("elu\u200bs.txt", "elu_s.txt"),
+    ("a" * 300 + ".bin", "a" * 196 + ".bin"),
+], ids=["parent-directory-and-hidden", "right-to-left-override", "control-characters",
+        "zero-width-space", "overlong-keeps-its-extension"])
 def test_the_suggested_name_is_offered_safe(game, display, make_openbox, launch, user, suggested,
                                             offered):
     client, folder = start(game, display, make_openbox, launch, user, [
@@ -174,7 +192,7 @@ def test_a_cross_origin_frame_cannot_save_a_file(game, display, make_openbox, la
     assert dialogs(client) == []
     assert len(x.client_windows(client.display, client.pid)) == 1
     assert list(folder.iterdir()) == []
-    assert home_files(user) == before
+    assert new_home_files(user, before) == set()
 
 
 def test_a_second_download_while_the_dialog_is_open_is_refused(game, display, make_openbox,
