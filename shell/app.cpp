@@ -228,6 +228,7 @@ int run(App& app, RunCallback callback) {
   auto windows = core.windows;
   for (auto& [label, window] : windows) gtk_widget_destroy(window);
   core.windows.clear();
+  core.downloads.clear();
   core.webviews.clear();
   core.web_contexts.clear();
   {

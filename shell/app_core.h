@@ -21,6 +21,8 @@
 
 namespace orvane::shell {
 
+class WebviewDownloads;
+
 struct AppCore : std::enable_shared_from_this<AppCore> {
   Descriptor descriptor;
   std::vector<Facility> facilities;
@@ -39,6 +41,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   std::map<std::string, GtkWidget*> windows;
   // Live web views by label; an entry goes when its web view is destroyed.
   std::map<std::string, WebKitWebView*> webviews;
+  // The download handling of web views that have one, by label; goes with its web view.
+  std::map<std::string, std::shared_ptr<WebviewDownloads>> downloads;
   // One web engine context per data directory ("" for the engine's default locations).
   std::map<std::string, GRef<WebKitWebContext>> web_contexts;
 

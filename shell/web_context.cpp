@@ -1,6 +1,7 @@
 #include "shell/web_context.h"
 
 #include "shell/cookie_store.h"
+#include "shell/downloads.h"
 #include "shell/scheme_request_source.h"
 
 #include <cerrno>
@@ -67,6 +68,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   // selected the desktop theme's style is deprecated and no longer used).
 
   register_schemes(core, context.get());
+  route_downloads(core, context.get());
 
   WebKitWebContext* raw = context.get();
   core.web_contexts.emplace(key, std::move(context));

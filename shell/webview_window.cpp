@@ -9,6 +9,7 @@
 #endif
 #include "shell/color_scheme.h"
 #include "shell/data_directory.h"
+#include "shell/downloads.h"
 #include "shell/glib_callback.h"
 #include "shell/web_context.h"
 
@@ -202,6 +203,13 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler hand
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
+                                                        SaveDialog dialog) {
+  download_handler_ = std::move(handler);
+  save_dialog_ = std::move(dialog);
+  return *this;
+}
+
 Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   AppCore& core = app_.core();
   if (core.windows.count(label_) != 0) {
@@ -252,6 +260,7 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   g_object_set_data_full(G_OBJECT(view), "orvane-label", g_strdup(label_.c_str()), g_free);
   core.webviews[label_] = view;
   connect_signal<void(GtkWidget*)>(view, "destroy", [app = app_, label = label_](GtkWidget*) {
+    app.core().downloads.erase(label);
     app.core().webviews.erase(label);
   });
 
@@ -289,6 +298,10 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   core.windows[label_] = window;
+  if (download_handler_) {
+    core.downloads[label_] = std::make_shared<WebviewDownloads>(download_handler_, save_dialog_,
+                                                                GTK_WINDOW(window));
+  }
   connect_signal<void(GtkWidget*)>(window, "destroy", [app = app_, label = label_](GtkWidget*) {
     App handle = app;
     handle.core().window_destroyed(handle, label);

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "shell/app.h"
+#include "shell/download.h"
 #include "shell/window_geometry.h"
 #include "url/url.h"
 
@@ -38,6 +39,9 @@ class WebviewWindowBuilder {
   // Injected at document start into the top frame only, after the shell's own scripts.
   WebviewWindowBuilder& initialization_script_main_frame(std::string script);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+  // Downloads the handler lets through ask the user where to save them with `dialog`; without a
+  // handler every download is cancelled.
+  WebviewWindowBuilder& on_download(DownloadHandler handler, SaveDialog dialog);
 
   // Creates the window and its web view, starts loading the start address, shows and focuses it.
   Result<WebviewWindow, std::string> build();
@@ -50,6 +54,8 @@ class WebviewWindowBuilder {
   GeometryRequest geometry_;
   std::vector<std::string> scripts_;
   NavigationHandler navigation_handler_;
+  DownloadHandler download_handler_;
+  SaveDialog save_dialog_;
 };
 
 }  // namespace orvane::shell

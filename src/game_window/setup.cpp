@@ -1,5 +1,10 @@
 #include "game_window/setup.h"
 
+#include <cstdio>
+
+#include "game_window/download_name.h"
+#include "game_window/download_policy.h"
+#include "game_window/download_report.h"
 #include "game_window/game_address.h"
 #include "game_window/navigation_policy.h"
 #include "launcher/build_settings.h"
@@ -33,6 +38,33 @@ shell::NavigationHandler navigation_handler(const shell::App& app) {
   };
 }
 
+// Applies the download decision; a refusal leaves one diagnostic line, up to a bound per run.
+shell::DownloadHandler download_handler() {
+  return [reported = 0](const shell::DownloadStart& start) mutable {
+    const DownloadFacts facts{start.page_address, start.initiator,
+                              start.prompt == shell::SavePrompt::kPending ? SaveQuestion::kPending
+                                                                          : SaveQuestion::kNone};
+    const DownloadDecision decision = decide_download(facts, kGameHost);
+    if (decision == DownloadDecision::kAsk) return shell::DownloadVerdict::kAsk;
+    if (reported < kMaxRefusalLines) {
+      std::fprintf(stderr, "%s\n",
+                   refused_download_line(decision, start.address, start.initiator).c_str());
+      ++reported;
+    } else if (reported == kMaxRefusalLines) {
+      std::fprintf(stderr, "orvane: further refused downloads are not reported\n");
+      ++reported;
+    }
+    return shell::DownloadVerdict::kRefuse;
+  };
+}
+
+shell::SaveDialog save_dialog() {
+  return {.title = "Enregistrer le fichier",
+          .accept_label = "_Enregistrer",
+          .cancel_label = "_Annuler",
+          .offered_name = [](std::string_view suggested) { return safe_download_name(suggested); }};
+}
+
 }  // namespace
 
 Result<void, std::string> set_up_main_window(shell::App& app) {
@@ -47,6 +79,7 @@ Result<void, std::string> set_up_main_window(shell::App& app) {
                     .prevent_overflow(shell::Size{0, 0})
                     .initialization_script_main_frame(std::string(kNativeFlagScript))
                     .on_navigation(navigation_handler(app))
+                    .on_download(download_handler(), save_dialog())
                     .build();
   if (!window) return unexpected(window.error());
   return {};

@@ -233,3 +233,18 @@ def screenshot(display, window, path):
         capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
     assert result.returncode == 0, f"screenshot of window {window:#x} failed: {result.stderr}"
     return Path(path)
+
+
+def press_keys(display, window, *keys):
+    """Gives the window the keyboard focus and presses the keys (xdotool's names, such as Escape,
+    Return, ctrl+a) one after the other, as a user would."""
+    status, _ = _tool(display, "xdotool", "windowactivate", "--sync", str(window),
+                      "key", "--clearmodifiers", *keys)
+    assert status == 0, f"xdotool could not press {keys} in window {window:#x}"
+
+
+def type_text(display, window, text):
+    """Types text into the window that has the keyboard focus, as a user would."""
+    status, _ = _tool(display, "xdotool", "windowactivate", "--sync", str(window),
+                      "type", "--delay", "20", text)
+    assert status == 0, f"xdotool could not type into window {window:#x}"

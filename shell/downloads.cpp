@@ -1,0 +1,200 @@
+#include "shell/downloads.h"
+
+#include <fcntl.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "shell/glib_callback.h"
+
+namespace orvane::shell {
+
+struct WebviewDownloads::Transfer {
+  GRef<WebKitDownload> download;
+  std::vector<gulong> handlers;        // on `download`
+  GRef<GtkFileChooserNative> chooser;  // while the user is asked
+  std::string chosen;                  // where the user wants the file
+  std::string partial;                 // the hidden file the engine writes, next to `chosen`
+  bool failed = false;
+};
+
+namespace {
+
+// The folder the dialog opens in: the user's download folder, else the home folder.
+std::string start_folder() {
+  const gchar* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (downloads != nullptr && g_file_test(downloads, G_FILE_TEST_IS_DIR)) return downloads;
+  return g_get_home_dir();
+}
+
+std::string header(WebKitURIRequest* request, const char* name) {
+  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
+}
+
+// A new, empty, hidden file in the chosen file's folder, so that the final rename stays on one
+// file system. Created here rather than by the engine so that its name is ours alone.
+std::string make_partial(const std::string& chosen) {
+  GCharPtr folder(g_path_get_dirname(chosen.c_str()));
+  GCharPtr path(g_build_filename(folder.get(), ".download-XXXXXX", nullptr));
+  const int fd = g_mkstemp_full(path.get(), O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    std::fprintf(stderr, "could not save a download in %s: %s\n", folder.get(),
+                 std::strerror(errno));
+    return {};
+  }
+  close(fd);
+  return path.get();
+}
+
+void disconnect(WebKitDownload* download, std::vector<gulong>& handlers) {
+  for (const gulong id : handlers) g_signal_handler_disconnect(download, id);
+  handlers.clear();
+}
+
+}  // namespace
+
+WebviewDownloads::WebviewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent)
+    : handler_(std::move(handler)), dialog_(std::move(dialog)), parent_(parent) {}
+
+WebviewDownloads::~WebviewDownloads() {
+  for (const auto& transfer : transfers_) {
+    disconnect(transfer->download.get(), transfer->handlers);
+    if (transfer->chooser) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(transfer->chooser.get()));
+    webkit_download_cancel(transfer->download.get());
+    if (!transfer->partial.empty()) g_unlink(transfer->partial.c_str());
+  }
+}
+
+void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const gchar* address = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const gchar* page = webkit_web_view_get_uri(view);
+  const DownloadStart facts{address ? address : "", header(request, "Referer"), page ? page : "",
+                            pending_ ? SavePrompt::kPending : SavePrompt::kNone};
+  if (!handler_ || handler_(facts) != DownloadVerdict::kAsk) {
+    webkit_download_cancel(download);
+    return;
+  }
+
+  auto transfer = std::make_shared<Transfer>();
+  transfer->download = GRef<WebKitDownload>::retain(download);
+  transfers_.push_back(transfer);
+  pending_ = transfer.get();
+  std::weak_ptr<Transfer> weak = transfer;
+  // The destination is decided once the user has answered; until then the engine waits.
+  transfer->handlers.push_back(connect_signal<gboolean(WebKitDownload*, gchar*)>(
+      download, "decide-destination", [this, weak](WebKitDownload*, gchar* suggested) {
+        if (auto held = weak.lock()) ask(held, suggested);
+        return TRUE;
+      }));
+  transfer->handlers.push_back(connect_signal<void(WebKitDownload*, GError*)>(
+      download, "failed", [weak](WebKitDownload*, GError*) {
+        if (auto held = weak.lock()) held->failed = true;
+      }));
+  // Emitted last, after "failed" too.
+  transfer->handlers.push_back(connect_signal<void(WebKitDownload*)>(
+      download, "finished", [this, weak](WebKitDownload*) {
+        if (auto held = weak.lock()) finished(held);
+      }));
+}
+
+void WebviewDownloads::ask(const std::shared_ptr<Transfer>& transfer, const char* suggested) {
+  const std::string offered = dialog_.offered_name ? dialog_.offered_name(suggested ? suggested : "")
+                                                   : std::string(suggested ? suggested : "");
+  transfer->chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+      dialog_.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, dialog_.accept_label.c_str(),
+      dialog_.cancel_label.c_str()));
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(transfer->chooser.get());
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
+  gtk_file_chooser_set_current_name(chooser, offered.c_str());
+  std::weak_ptr<Transfer> weak = transfer;
+  connect_signal<void(GtkNativeDialog*, gint)>(
+      chooser, "response", [this, weak](GtkNativeDialog*, gint response) {
+        if (auto held = weak.lock()) answered(held, response);
+      });
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void WebviewDownloads::answered(const std::shared_ptr<Transfer>& transfer, int response) {
+  std::string chosen;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(
+        GTK_FILE_CHOOSER(transfer->chooser.get())));
+    GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
+    if (path) chosen = path.get();
+  }
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(transfer->chooser.get()));
+  transfer->chooser.reset();  // the emission holds the chooser until its handlers are done
+  if (pending_ == transfer.get()) pending_ = nullptr;
+
+  if (chosen.empty()) {
+    webkit_download_cancel(transfer->download.get());
+    return;
+  }
+  write_to(transfer, chosen);
+}
+
+void WebviewDownloads::write_to(const std::shared_ptr<Transfer>& transfer,
+                                const std::string& chosen) {
+  std::string partial = make_partial(chosen);
+  if (partial.empty()) {
+    webkit_download_cancel(transfer->download.get());
+    return;
+  }
+  transfer->chosen = chosen;
+  transfer->partial = std::move(partial);
+  // The hidden file is ours and empty: the engine may write over it.
+  webkit_download_set_allow_overwrite(transfer->download.get(), TRUE);
+  webkit_download_set_destination(transfer->download.get(), transfer->partial.c_str());
+}
+
+void WebviewDownloads::finished(const std::shared_ptr<Transfer>& transfer) {
+  if (!transfer->partial.empty()) {
+    if (transfer->failed) {
+      g_unlink(transfer->partial.c_str());
+    } else if (g_rename(transfer->partial.c_str(), transfer->chosen.c_str()) != 0) {
+      std::fprintf(stderr, "could not save a download as %s: %s\n", transfer->chosen.c_str(),
+                   std::strerror(errno));
+      g_unlink(transfer->partial.c_str());
+    }
+  }
+  forget(transfer.get());
+}
+
+void WebviewDownloads::forget(const Transfer* transfer) {
+  if (pending_ == transfer) pending_ = nullptr;
+  std::erase_if(transfers_, [&](const std::shared_ptr<Transfer>& held) {
+    if (held.get() != transfer) return false;
+    disconnect(held->download.get(), held->handlers);
+    return true;
+  });
+}
+
+void route_downloads(AppCore& core, WebKitWebContext* context) {
+  connect_signal<void(WebKitWebContext*, WebKitDownload*)>(
+      context, "download-started",
+      [owner = core.weak_from_this()](WebKitWebContext*, WebKitDownload* download) {
+        WebKitWebView* view = webkit_download_get_web_view(download);
+        if (auto core = owner.lock(); core && view != nullptr) {
+          for (const auto& [label, known] : core->webviews) {
+            if (known != view) continue;
+            if (auto found = core->downloads.find(label); found != core->downloads.end()) {
+              found->second->start(view, download);
+              return;
+            }
+          }
+        }
+        // Nobody asked for this download: it is not written anywhere.
+        webkit_download_cancel(download);
+      });
+}
+
+}  // namespace orvane::shell

@@ -1,0 +1,47 @@
+#pragma once
+
+// Carries a web view's downloads from the engine to the user: asks the window's handler, shows
+// one save dialog at a time, and writes the file whole or not at all. The engine writes into a
+// hidden file next to the chosen one, which takes the chosen name only once the transfer has
+// finished; a failed, cancelled or abandoned transfer leaves nothing under the chosen name.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app_core.h"
+#include "shell/download.h"
+
+namespace orvane::shell {
+
+class WebviewDownloads {
+ public:
+  WebviewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent);
+  // Cancels what is still under way and removes its hidden file.
+  ~WebviewDownloads();
+  WebviewDownloads(const WebviewDownloads&) = delete;
+  WebviewDownloads& operator=(const WebviewDownloads&) = delete;
+
+  void start(WebKitWebView* view, WebKitDownload* download);
+
+ private:
+  struct Transfer;
+
+  void ask(const std::shared_ptr<Transfer>& transfer, const char* suggested);
+  void answered(const std::shared_ptr<Transfer>& transfer, int response);
+  void write_to(const std::shared_ptr<Transfer>& transfer, const std::string& chosen);
+  void finished(const std::shared_ptr<Transfer>& transfer);
+  void forget(const Transfer* transfer);
+
+  DownloadHandler handler_;
+  SaveDialog dialog_;
+  GtkWindow* parent_;
+  std::vector<std::shared_ptr<Transfer>> transfers_;
+  const Transfer* pending_ = nullptr;  // let through, still waiting for the user's answer
+};
+
+// Sends the downloads of `context` to the handling of the web view that started them; a download
+// of a web view without one is cancelled.
+void route_downloads(AppCore& core, WebKitWebContext* context);
+
+}  // namespace orvane::shell

@@ -1,0 +1,106 @@
+#include "game_window/download_name.h"
+
+#include <optional>
+
+namespace orvane {
+namespace {
+
+// Only this much of a suggestion is looked at; what lies beyond could never be offered anyway.
+constexpr std::size_t kMaxInputBytes = 4096;
+// An extension longer than this is cut with the rest of the name instead of being kept.
+constexpr std::size_t kMaxKeptExtensionBytes = 16;
+constexpr char kReplacement = '_';
+
+struct CodePoint {
+  char32_t value;
+  std::size_t length;
+};
+
+// The code point at the start of `text`, or nothing for a byte that does not begin a valid,
+// shortest-form UTF-8 sequence.
+std::optional<CodePoint> decode(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return CodePoint{lead, 1};
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (byte(i) & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return CodePoint{value, length};
+}
+
+// Control characters (C0, DEL, C1), and the invisible ones that reorder or hide text: bidi
+// embeddings, overrides, isolates and marks, zero-width characters, line and paragraph
+// separators, the byte order mark.
+bool is_unsafe(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
+std::string_view cut(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string shorten(const std::string& name) {
+  if (name.size() <= kMaxDownloadNameBytes) return name;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes) {
+    const std::string_view extension = std::string_view(name).substr(dot);
+    return std::string(cut(name, kMaxDownloadNameBytes - extension.size())) +
+           std::string(extension);
+  }
+  return std::string(cut(name, kMaxDownloadNameBytes));
+}
+
+}  // namespace
+
+std::string safe_download_name(std::string_view suggested) {
+  suggested = suggested.substr(0, kMaxInputBytes);
+  // A directory part, in either separator, is dropped: only the last component names the file.
+  if (const std::size_t slash = suggested.find_last_of("/\\"); slash != std::string_view::npos) {
+    suggested.remove_prefix(slash + 1);
+  }
+
+  std::string name;
+  name.reserve(suggested.size());
+  while (!suggested.empty()) {
+    const auto point = decode(suggested);
+    if (!point || is_unsafe(point->value)) {
+      name += kReplacement;
+      suggested.remove_prefix(point ? point->length : 1);
+      continue;
+    }
+    name.append(suggested.substr(0, point->length));
+    suggested.remove_prefix(point->length);
+  }
+
+  const std::size_t first = name.find_first_not_of(". ");
+  name.erase(0, first == std::string::npos ? name.size() : first);
+  const std::size_t last = name.find_last_not_of(' ');
+  name.erase(last == std::string::npos ? 0 : last + 1);
+
+  name = shorten(name);
+  return name.empty() ? std::string(kDefaultDownloadName) : name;
+}
+
+}  // namespace orvane

@@ -1,0 +1,231 @@
+"""Downloads: the player decides what is written to disk. A download that the game's own
+top-level page starts opens one save dialog, titled in French and opening in the download
+folder, with the page's suggested name made safe; the file is written only where the player
+confirms, and whole. A frame of another origin, or a second download while the dialog is open,
+is refused without a dialog and leaves one diagnostic line."""
+
+import hashlib
+import os
+import time
+
+import pytest
+
+from harness import display as x
+from harness.game_server import Gate
+from harness.procs import wait_until
+
+DIALOG_TITLE = "Enregistrer le fichier"
+DOWNLOAD_FOLDER = "Téléchargements"
+FILE_PATH = "/fichiers/rapport.bin"
+# Bytes of every value, so that a text conversion anywhere would show.
+SERVED = bytes(range(256)) * 512 + hashlib.sha256(b"orvane").digest()
+# The engine's own files: its web data, its cache. What the test looks at is everything else.
+ENGINE_FOLDERS = (".local/share/fr.orvane.rorivedavu", ".cache")
+# The toolkit's file chooser makes its (empty) configuration folder for its bookmarks file
+# when it opens; that is not a download.
+TOOLKIT_FOLDERS = {".config/gtk-3.0"}
+# The toolkit's dialog keeps its own state (size, sort order) in the desktop settings. The test
+# user has no settings service (there is no session bus), so they stay in memory; the default
+# backend would warn that it cannot reach the service.
+CLIENT_ENV = {"GSETTINGS_BACKEND": "memory"}
+
+
+def user_with_download_folder(user):
+    """The user's XDG download folder is Téléchargements in the home folder."""
+    folder = user.home / DOWNLOAD_FOLDER
+    folder.mkdir()
+    (user.config_home / "user-dirs.dirs").write_text(
+        f'XDG_DOWNLOAD_DIR="$HOME/{DOWNLOAD_FOLDER}"\n', encoding="utf-8")
+    return folder
+
+
+def home_files(user):
+    """Every file and folder under the home folder but the engine's own, relative to it."""
+    found = set()
+    for root, folders, files in os.walk(user.home):
+        relative = os.path.relpath(root, user.home)
+        folders[:] = [f for f in folders
+                      if os.path.normpath(os.path.join(relative, f)) not in ENGINE_FOLDERS]
+        for name in folders + files:
+            found.add(os.path.normpath(os.path.join(relative, name)))
+    return found
+
+
+def new_home_files(user, before):
+    """What appeared under the home folder since `before`, the toolkit's empty folders aside."""
+    added = home_files(user) - before
+    for folder in TOOLKIT_FOLDERS & added:
+        assert not any((user.home / folder).iterdir()), f"{folder} is not empty"
+    return added - TOOLKIT_FOLDERS
+
+
+def dialogs(client):
+    return [w for w in x.client_windows(client.display, client.pid)
+            if x.title(client.display, w) == DIALOG_TITLE]
+
+
+def wait_for_dialog(client):
+    found = wait_until(lambda: dialogs(client), what=f"the '{DIALOG_TITLE}' dialog")
+    assert len(found) == 1, f"{len(found)} save dialogs are open"
+    return found[0]
+
+
+def wait_for_dialog_gone(client):
+    wait_until(lambda: not dialogs(client), what="the save dialog to close")
+
+
+def refusal_lines(client):
+    return [line for line in client.stderr.splitlines()
+            if line.startswith("orvane: refused a download")]
+
+
+def wait_for_refusals(client, count):
+    return wait_until(lambda: len(refusal_lines(client)) >= count and refusal_lines(client),
+                      what=f"{count} refused-download line(s) on standard error")
+
+
+def start(game, display, make_openbox, launch, user, steps, file_headers=()):
+    folder = user_with_download_folder(user)
+    make_openbox(display)
+    game.route(FILE_PATH, body=SERVED, content_type="application/octet-stream",
+               headers=file_headers)
+    game.route("/launcher.php", page="downloads.html")
+    game.route_case({"steps": steps})
+    client = launch(display, env=CLIENT_ENV)
+    client.window()
+    game.wait_for_report("ready")
+    return client, folder
+
+
+def test_escape_cancels_and_nothing_is_written(game, display, make_openbox, launch, user):
+    gate = Gate()
+    game.route("/go", gate=gate)
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "wait", "path": "/go"},
+        {"do": "download", "href": FILE_PATH, "name": "rapport.bin"}])
+    before = home_files(user)
+    gate.open()
+
+    dialog = wait_for_dialog(client)
+    x.press_keys(client.display, dialog, "Escape")
+    wait_for_dialog_gone(client)
+    game.wait_for_requests(FILE_PATH)
+    time.sleep(1.0)  # anything the cancelled transfer could still write would be there now
+
+    assert list(folder.iterdir()) == []
+    assert new_home_files(user, before) == set()
+    assert refusal_lines(client) == []
+    assert client.running()
+
+
+def test_a_confirmed_name_gets_exactly_the_served_bytes(game, display, make_openbox, launch,
+                                                         user):
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "download", "href": FILE_PATH, "name": "rapport.bin"}])
+
+    dialog = wait_for_dialog(client)
+    x.press_keys(client.display, dialog, "ctrl+a")
+    x.type_text(client.display, dialog, "motion-finale.bin")
+    x.press_keys(client.display, dialog, "Return")
+    wait_for_dialog_gone(client)
+
+    # The dialog opened in the download folder: the bare name typed there lands in it.
+    saved = folder / "motion-finale.bin"
+    wait_until(lambda: saved.exists() and saved.stat().st_size == len(SERVED),
+               what=f"{saved} to be written")
+    time.sleep(0.5)  # the hidden file the engine wrote has had time to go
+    assert saved.read_bytes() == SERVED
+    assert sorted(p.name for p in folder.iterdir()) == ["motion-finale.bin"]
+    assert refusal_lines(client) == []
+
+
+@pytest.mark.parametrize("suggested, offered", [
+    ("../.x", "x"),
+    ("rapport\u202etxt.exe", "rapport_txt.exe"),
+    ("vote\u0085\u001b.csv", "vote__.csv"),
+    ("elu\u200bs.txt", "elu_s.txt"),
+    ("a" * 300 + ".bin", "a" * 196 + ".bin"),
+], ids=["parent-directory-and-hidden", "right-to-left-override", "control-characters",
+        "zero-width-space", "overlong-keeps-its-extension"])
+def test_the_suggested_name_is_offered_safe(game, display, make_openbox, launch, user, suggested,
+                                            offered):
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "download", "href": FILE_PATH, "name": suggested}])
+
+    dialog = wait_for_dialog(client)
+    x.press_keys(client.display, dialog, "Return")  # the name as offered
+    wait_for_dialog_gone(client)
+
+    saved = folder / offered
+    wait_until(lambda: saved.exists() and saved.stat().st_size == len(SERVED),
+               what=f"{saved} to be written; the folder holds {list(folder.iterdir())}")
+    assert saved.read_bytes() == SERVED
+    assert sorted(p.name for p in folder.iterdir()) == [offered]
+
+
+FRAME = "https://game.orvane.test:8443/download_frame.html"
+
+
+@pytest.mark.parametrize("how, href", [
+    ("attribute", "https://game.orvane.test:8443" + FILE_PATH),
+    ("self", "https://game.orvane.test" + FILE_PATH),
+    ("top", "https://game.orvane.test" + FILE_PATH),
+], ids=["download-attribute", "frame-navigates-itself", "frame-navigates-the-top-page"])
+def test_a_cross_origin_frame_cannot_save_a_file(game, display, make_openbox, launch, user, how,
+                                                 href):
+    gate = Gate()
+    game.route("/go", gate=gate)
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "wait", "path": "/go"},
+        {"do": "frame", "src": f"{FRAME}?how={how}&href={href}"}],
+        file_headers=[("Content-Disposition", 'attachment; filename="cadre.bin"')])
+    before = home_files(user)
+    gate.open()
+
+    game.wait_for_report("frame-step")
+    lines = wait_for_refusals(client, 1)
+    assert len(lines) == 1, lines
+    assert lines[0].endswith(": a document of another origin started it"), lines
+    assert '"https://game.orvane.test:8443/' in lines[0], lines
+    time.sleep(1.0)  # a dialog or a file would have appeared by now
+
+    assert dialogs(client) == []
+    assert len(x.client_windows(client.display, client.pid)) == 1
+    assert list(folder.iterdir()) == []
+    assert new_home_files(user, before) == set()
+
+
+def test_a_second_download_while_the_dialog_is_open_is_refused(game, display, make_openbox,
+                                                               launch, user):
+    second, third = Gate(), Gate()
+    game.route("/second", gate=second)
+    game.route("/third", gate=third)
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "download", "href": FILE_PATH, "name": "premier.bin"},
+        {"do": "wait", "path": "/second"},
+        {"do": "download", "href": FILE_PATH + "?deuxieme", "name": "second.bin"},
+        {"do": "wait", "path": "/third"},
+        {"do": "download", "href": FILE_PATH + "?troisieme", "name": "troisieme.bin"}])
+
+    dialog = wait_for_dialog(client)
+    second.open()
+    lines = wait_for_refusals(client, 1)
+    assert len(lines) == 1 and lines[0].endswith(": another download is asking where to save"), \
+        lines
+    time.sleep(1.0)  # a second dialog would have appeared by now
+    assert dialogs(client) == [dialog]
+
+    x.press_keys(client.display, dialog, "Escape")
+    wait_for_dialog_gone(client)
+    assert list(folder.iterdir()) == []
+
+    # Once the player has answered, the game may offer a file again.
+    third.open()
+    dialog = wait_for_dialog(client)
+    x.press_keys(client.display, dialog, "Return")
+    wait_for_dialog_gone(client)
+    saved = folder / "troisieme.bin"
+    wait_until(lambda: saved.exists() and saved.stat().st_size == len(SERVED),
+               what=f"{saved} to be written")
+    assert sorted(p.name for p in folder.iterdir()) == ["troisieme.bin"]
+    assert len(refusal_lines(client)) == 1

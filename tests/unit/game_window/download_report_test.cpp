@@ -1,0 +1,72 @@
+// The diagnostic line for a refused download quotes page addresses escaped and bounded.
+
+#include "game_window/download_report.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+struct Case {
+  const char* name;
+  DownloadDecision decision;
+  std::string address;
+  std::string initiator;
+  std::string expect;
+};
+
+using enum DownloadDecision;
+
+const Case kCases[] = {
+    {"OtherOrigin", kRefuseOtherOrigin, "https://game.orvane.test:8443/f.bin",
+     "https://game.orvane.test:8443/frame.html",
+     "orvane: refused a download of \"https://game.orvane.test:8443/f.bin\" started by "
+     "\"https://game.orvane.test:8443/frame.html\": a document of another origin started it"},
+    {"Busy", kRefuseBusy, "https://game.orvane.test/f", "https://game.orvane.test/",
+     "orvane: refused a download of \"https://game.orvane.test/f\" started by "
+     "\"https://game.orvane.test/\": another download is asking where to save"},
+    {"Unknown", kRefuseUnknown, "https://game.orvane.test/f", "",
+     "orvane: refused a download of \"https://game.orvane.test/f\" started by \"\": "
+     "the document that started it is unknown"},
+    {"OtherPage", kRefuseOtherPage, "https://game.orvane.test/f", "about:blank",
+     "orvane: refused a download of \"https://game.orvane.test/f\" started by "
+     "\"about:blank\": the page is not the game's"},
+    {"ControlCharacters", kRefuseOtherOrigin, "a\nb\rc\x1b[2Jd\x7f", "",
+     "orvane: refused a download of \"a\\x0Ab\\x0Dc\\x1B[2Jd\\x7F\" started by \"\": "
+     "a document of another origin started it"},
+    {"QuoteAndBackslash", kRefuseOtherOrigin, "a\"b\\c", "",
+     "orvane: refused a download of \"a\\x22b\\x5Cc\" started by \"\": "
+     "a document of another origin started it"},
+    {"NonAscii", kRefuseOtherOrigin, "é\xc2\x85", "",
+     "orvane: refused a download of \"\\xC3\\xA9\\xC2\\x85\" started by \"\": "
+     "a document of another origin started it"},
+    {"NulByte", kRefuseOtherOrigin, std::string("a\0b", 3), "",
+     "orvane: refused a download of \"a\\x00b\" started by \"\": "
+     "a document of another origin started it"},
+    {"LongAddressIsCut", kRefuseOtherOrigin, std::string(100000, 'x'), std::string(161, 'y'),
+     "orvane: refused a download of \"" + std::string(kMaxQuotedBytes, 'x') +
+         "...\" started by \"" + std::string(kMaxQuotedBytes, 'y') +
+         "...\": a document of another origin started it"},
+    {"AddressAtTheBoundIsWhole", kRefuseOtherOrigin, std::string(kMaxQuotedBytes, 'x'), "",
+     "orvane: refused a download of \"" + std::string(kMaxQuotedBytes, 'x') +
+         "\" started by \"\": a document of another origin started it"},
+};
+
+class DownloadReport : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DownloadReport, WritesOneSafeLine) {
+  const Case& c = GetParam();
+  const std::string line = refused_download_line(c.decision, c.address, c.initiator);
+  EXPECT_EQ(line, c.expect);
+  for (const char byte : line) {
+    EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "byte " << static_cast<int>(byte);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DownloadReport, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace orvane
