@@ -12,10 +12,14 @@ namespace orvane {
 extern const int kWindowIconSize;
 extern const std::array<std::uint8_t, 4096> kWindowIconRgba;
 
-std::string content_security_policy(std::string_view game_host) {
-  return "default-src 'self'; connect-src https://" + std::string(game_host) +
-         "; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self' "
-         "'unsafe-inline'";
+shell::ContentSecurityPolicy content_security_policy(std::string_view game_host) {
+  return {
+      {"default-src", {"'self'"}},
+      {"connect-src", {"https://" + std::string(game_host)}},
+      {"img-src", {"'self'", "data:"}},
+      {"style-src", {"'self'", "'unsafe-inline'"}},
+      {"script-src", {"'self'", "'unsafe-inline'"}},
+  };
 }
 
 Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view game_host) {

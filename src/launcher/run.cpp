@@ -64,6 +64,8 @@ void run() {
   // grow to 32 MiB and keep such buffers in the heap for the rest of the run.
   mallopt(M_MMAP_THRESHOLD, kLargeBufferThreshold);
 
+  shell::Descriptor descriptor = build_descriptor_on_thread();
+
   shell::AppBuilder builder;
   auto invoke_key = bridge::make_invoke_key();
   if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
@@ -77,9 +79,8 @@ void run() {
   bridge::install_page_bridge(builder, std::move(*invoke_key));
   auto start_address = game_address(kGameHost);
   assets::install_own_origin(builder,
-                             start_address ? assets::window_origin(*start_address) : "null");
-
-  shell::Descriptor descriptor = build_descriptor_on_thread();
+                             start_address ? assets::window_origin(*start_address) : "null",
+                             descriptor.config.security.content_security_policy);
 
   auto app = builder.build(std::move(descriptor));
   if (!app) {

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   shell::AppBuilder builder;
   const std::string origin = "https://" + std::string(kGameHost);
   assets::install_own_origin(
-      builder, origin,
+      builder, origin, descriptor->config.security.content_security_policy,
       assets::AssetTables{assets::kAssetTable,
                           stale ? std::span<const assets::PageHashes>(kStaleHashTable)
                                 : assets::kPageHashTable});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/policy_header.h"
 #include "game_window/game_address.h"
 
 namespace orvane {
@@ -42,14 +43,14 @@ TEST(Descriptor, VersionIsTextAndSemanticVersion) {
 }
 
 TEST(Descriptor, ContentSecurityPolicyIsFiveDirectivesInOrder) {
-  EXPECT_EQ(built().config.security.content_security_policy,
+  EXPECT_EQ(assets::serialise(built().config.security.content_security_policy),
             "default-src 'self'; connect-src https://rizedadodo.orvane.fr; img-src 'self' data:; "
             "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'");
 }
 
 TEST(Descriptor, GameHostReachesPolicyAndAddressTogether) {
   const auto descriptor = built("game.orvane.test");
-  EXPECT_NE(descriptor.config.security.content_security_policy.find(
+  EXPECT_NE(assets::serialise(descriptor.config.security.content_security_policy).find(
                 "connect-src https://game.orvane.test;"),
             std::string::npos);
   auto address = game_address("game.orvane.test");
