@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assets/asset_service.h"
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 
 namespace {

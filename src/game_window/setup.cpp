@@ -2,7 +2,7 @@
 
 #include "game_window/game_address.h"
 #include "game_window/navigation_policy.h"
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/fatal.h"
 #include "shell/opener.h"
 #include "shell/webview_window.h"

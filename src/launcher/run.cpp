@@ -12,7 +12,7 @@
 #include "assets/own_origin.h"
 #include "game_window/game_address.h"
 #include "game_window/setup.h"
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 #include "launcher/fatal.h"
 #include "page_bridge/bridge.h"

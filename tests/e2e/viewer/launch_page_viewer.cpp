@@ -12,7 +12,7 @@
 
 #include "assets/asset_service.h"
 #include "assets/own_origin.h"
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 #include "shell/app.h"
 #include "shell/webview_window.h"

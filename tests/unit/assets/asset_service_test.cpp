@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 
 namespace orvane::assets {
@@ -131,6 +131,14 @@ TEST(LaunchPage, NamesTheGameAddressOfThisBuild) {
   ASSERT_TRUE(found.asset.has_value());
   EXPECT_NE(found.asset->body.find("\"https://" + std::string(kGameHost) +
                                    "/launcher.php?client=native\""),
+            std::string::npos);
+}
+
+TEST(LaunchPage, ShowsTheVersionOfThisBuild) {
+  const Lookup found = get("orvane://localhost/");
+  ASSERT_TRUE(found.asset.has_value());
+  EXPECT_NE(found.asset->body.find("<span class=\"version\">CLIENT " + std::string(kVersion) +
+                                   "</span>"),
             std::string::npos);
 }
 

@@ -32,14 +32,13 @@ TEST(Descriptor, IdentityReadsBackByteForByte) {
 
 TEST(Descriptor, VersionIsTextAndSemanticVersion) {
   const auto descriptor = built();
-  EXPECT_EQ(descriptor.config.version, "0.2.1");
+  // The version is the CMake project's, written into build_settings.h by the configure step.
+  EXPECT_EQ(descriptor.config.version, kVersion);
   const semver::Version& version = descriptor.package_info.version;
-  EXPECT_EQ(version.major, "0");
-  EXPECT_EQ(version.minor, "2");
-  EXPECT_EQ(version.patch, "1");
+  EXPECT_EQ(version.major + "." + version.minor + "." + version.patch, kVersion);
   EXPECT_TRUE(version.prerelease.empty());
   EXPECT_TRUE(version.build.empty());
-  EXPECT_EQ(semver::to_string(version), "0.2.1");
+  EXPECT_EQ(semver::to_string(version), kVersion);
 }
 
 TEST(Descriptor, ContentSecurityPolicyIsFiveDirectivesInOrder) {
@@ -85,7 +84,7 @@ TEST(Descriptor, WindowIconIs32By32StraightRgba) {
   const shell::RgbaImage& icon = *descriptor.default_window_icon;
   EXPECT_EQ(icon.width, 32);
   EXPECT_EQ(icon.height, 32);
-  ASSERT_EQ(icon.pixels.size(), 4096u);
+  ASSERT_EQ(icon.pixels.size(), 32u * 32u * 4u);
   auto pixel = [&](int x, int y) { return &icon.pixels[(y * 32 + x) * 4]; };
   for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
     EXPECT_EQ(pixel(x, y)[3], 0) << "corner " << x << "," << y;
