@@ -74,9 +74,8 @@ void SchemeRequest::respond(SchemeResponse response) const {
 void SchemeRequest::fail(const std::string& message) const {
   if (source_->answered) return;
   source_->answered = true;
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message.c_str());
-  webkit_uri_scheme_request_finish_error(source_->request.get(), error);
-  g_error_free(error);
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message.c_str()));
+  webkit_uri_scheme_request_finish_error(source_->request.get(), error.get());
 }
 
 }  // namespace orvane::shell

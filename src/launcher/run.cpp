@@ -24,6 +24,14 @@
 namespace orvane {
 namespace {
 
+const char* describe(url::Error error) {
+  switch (error) {
+    case url::Error::kInvalidUrl: return "the address is not a valid URL";
+    case url::Error::kInvalidBase: return "the base address is not a valid URL";
+  }
+  return "unknown URL error";
+}
+
 constexpr std::size_t kDescriptorStackSize = std::size_t{8} * 1024 * 1024;
 constexpr int kLargeBufferThreshold = 256 * 1024;
 
@@ -75,11 +83,13 @@ void run() {
   shell::Facility opener = shell::opener_facility(/*intercept_link_clicks=*/true);
   opener.page_scripts.emplace_back(bridge::scripts::kLinkInterceptor);
   builder.facility(std::move(opener));
-  builder.setup(set_up_main_window);
-  bridge::install_page_bridge(builder, std::move(*invoke_key));
   auto start_address = game_address(kGameHost);
-  assets::install_own_origin(builder,
-                             start_address ? assets::window_origin(*start_address) : "null",
+  if (!start_address) fatal("URL du jeu invalide", describe(start_address.error()));
+  builder.setup([address = *start_address](shell::App& app) {
+    return set_up_main_window(app, address);
+  });
+  bridge::install_page_bridge(builder, std::move(*invoke_key));
+  assets::install_own_origin(builder, assets::window_origin(*start_address),
                              descriptor.config.security.content_security_policy);
 
   auto app = builder.build(std::move(descriptor));
