@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "page_bridge/access_policy.h"
 #include "page_bridge/request_decoding.h"
 

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 #include "page_bridge/access_policy.h"
 #include "page_bridge/permission_catalogue.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assets/asset_service.h"
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 
 namespace {
@@ -21,8 +21,8 @@ constexpr std::string_view kOwnOrigin = "orvane://localhost";
 
 const assets::AssetTables kTables{assets::kAssetTable, assets::kPageHashTable};
 
-const std::optional<std::string>& policy() {
-  static const std::optional<std::string> kPolicy =
+const orvane::shell::ContentSecurityPolicy& policy() {
+  static const orvane::shell::ContentSecurityPolicy kPolicy =
       orvane::content_security_policy(orvane::kGameHost);
   return kPolicy;
 }
@@ -59,7 +59,7 @@ void BM_LaunchPageLookupAndRespond(benchmark::State& state) {
   for (auto _ : state) {
     const std::string path = assets::request_path("orvane://localhost/", kOwnOrigin);
     assets::Lookup found = assets::lookup(kTables, path, policy(), assets::random_nonce);
-    auto response = assets::respond(found, window_origin);
+    auto response = assets::respond(std::move(found), window_origin);
     benchmark::DoNotOptimize(response);
   }
   state.SetLabel(kTarget);

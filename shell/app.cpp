@@ -11,9 +11,7 @@
 
 namespace orvane::shell {
 
-AppCore::~AppCore() {
-  if (loop != nullptr) g_main_loop_unref(loop);
-}
+AppCore::~AppCore() = default;
 
 void AppCore::emit(App& app, RunEvent event) {
   if (callback) callback(app, std::move(event));
@@ -26,7 +24,7 @@ void AppCore::raise_exit(App& app, std::optional<int> code) {
   if (request.prevented()) return;
   ending = true;
   exit_status = code.value_or(0);
-  g_main_loop_quit(loop);
+  g_main_loop_quit(loop.get());
 }
 
 void AppCore::window_destroyed(App& app, const std::string& label) {
@@ -182,7 +180,7 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
     return unexpected(BuildError{BuildError::Kind::kToolkit,
                                  error ? error->message : "application registration failed"});
   }
-  core->loop = g_main_loop_new(nullptr, FALSE);
+  core->loop.reset(g_main_loop_new(nullptr, FALSE));
   core->descriptor = std::move(descriptor);
   core->facilities = facilities_;
   core->setup = setup_;
@@ -211,12 +209,12 @@ int run(App& app, RunCallback callback) {
                        result.error().c_str());
           core.ending = true;
           core.exit_status = 101;
-          g_main_loop_quit(core.loop);
+          g_main_loop_quit(core.loop.get());
         }
       },
       G_PRIORITY_HIGH);
 
-  g_main_loop_run(core.loop);
+  g_main_loop_run(core.loop.get());
   core.ending = true;
   core.loop_ended = true;
 

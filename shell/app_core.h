@@ -32,7 +32,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   std::optional<PageBridgeHooks> bridge;
 
   GRef<GtkApplication> toolkit_app;
-  GMainLoop* loop = nullptr;
+  GMainLoopPtr loop;
 
   std::mutex state_mutex;
   std::unordered_map<std::type_index, std::shared_ptr<void>> state;
@@ -49,7 +49,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   int exit_status = 0;
   bool ending = false;                  // an exit was accepted; the loop is stopping
   std::atomic<bool> loop_ended{false};  // the loop has returned
-  bool restart_requested = false;
+  std::atomic<bool> restart_requested{false};  // any thread
 
   ~AppCore();
 

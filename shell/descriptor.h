@@ -21,8 +21,19 @@ struct AppSection {
   bool identifier_as_toolkit_id = false;
 };
 
+// One directive of a content security policy: its name and its sources, in order.
+struct PolicyDirective {
+  std::string name;
+  std::vector<std::string> sources;
+  bool operator==(const PolicyDirective&) const = default;
+};
+
+// A content security policy as its directives, each name once; empty means no policy. Kept as
+// data so that whoever serves pages adds its own sources without parsing text again.
+using ContentSecurityPolicy = std::vector<PolicyDirective>;
+
 struct SecuritySection {
-  std::string content_security_policy;
+  ContentSecurityPolicy content_security_policy;
   std::optional<std::string> development_policy;
   bool keep_served_policy_as_written = false;
   bool freeze_object_prototype = false;

@@ -70,7 +70,21 @@ struct GBytesDeleter {
   void operator()(GBytes* b) const { g_bytes_unref(b); }
 };
 
+// The deleter that calls one named C function, for types with their own unref or free:
+// GOwned<WebKitUserScript, webkit_user_script_unref>.
+template <auto Free>
+struct FreeWith {
+  template <class T>
+  void operator()(T* p) const {
+    Free(p);
+  }
+};
+template <class T, auto Free>
+using GOwned = std::unique_ptr<T, FreeWith<Free>>;
+
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GMainLoopPtr = GOwned<GMainLoop, g_main_loop_unref>;
+using GStrvPtr = GOwned<gchar*, g_strfreev>;
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;

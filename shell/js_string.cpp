@@ -1,37 +1,20 @@
 #include "shell/js_string.h"
 
+#include <glib.h>
+
 #include <cstdint>
 #include <cstdio>
 
 namespace orvane::shell {
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0.
+// Length of the well-formed UTF-8 sequence at text[i], or 0. GLib's check is strict: no
+// overlong forms, no surrogates, nothing above U+10FFFF.
 std::size_t sequence_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
+  const gchar* at = text.data() + i;
+  const gunichar c = g_utf8_get_char_validated(at, static_cast<gssize>(text.size() - i));
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return 0;
+  return static_cast<std::size_t>(g_utf8_skip[static_cast<guchar>(*at)]);
 }
 
 void append_escape(std::string& out, unsigned value) {

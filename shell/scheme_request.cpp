@@ -65,9 +65,7 @@ void SchemeRequest::respond(SchemeResponse response) const {
   }
   for (const auto& [name, value] : response.headers) {
     // A value that is not visible ASCII is passed empty.
-    bool visible = true;
-    for (unsigned char c : value) visible = visible && (c == '\t' || (c >= 32 && c <= 126));
-    soup_message_headers_append(headers, name.c_str(), visible ? value.c_str() : "");
+    soup_message_headers_append(headers, name.c_str(), is_visible_ascii(value) ? value.c_str() : "");
   }
   webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(source_->request.get(), answer.get());
@@ -76,9 +74,8 @@ void SchemeRequest::respond(SchemeResponse response) const {
 void SchemeRequest::fail(const std::string& message) const {
   if (source_->answered) return;
   source_->answered = true;
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message.c_str());
-  webkit_uri_scheme_request_finish_error(source_->request.get(), error);
-  g_error_free(error);
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message.c_str()));
+  webkit_uri_scheme_request_finish_error(source_->request.get(), error.get());
 }
 
 }  // namespace orvane::shell

@@ -34,11 +34,10 @@ void apply_settings(WebKitSettings* settings) {
 WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const auto& source : scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
+    const GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
   }
   return manager;
 }
@@ -133,9 +132,8 @@ void connect_drops(App app, const std::string& label, WebKitWebView* view) {
         *taking = false;
         g_signal_stop_emission_by_name(widget, "drag-data-received");
         FilesDropped event{label, {}};
-        if (gchar** uris = gtk_selection_data_get_uris(data)) {
-          for (gchar** uri = uris; *uri != nullptr; ++uri) event.uris.emplace_back(*uri);
-          g_strfreev(uris);
+        if (const GStrvPtr uris{gtk_selection_data_get_uris(data)}) {
+          for (gchar** uri = uris.get(); *uri != nullptr; ++uri) event.uris.emplace_back(*uri);
         }
         gtk_drag_finish(context, TRUE, FALSE, time);
         App handle = app;

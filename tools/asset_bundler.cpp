@@ -1,12 +1,13 @@
 // Turns the front-end directory into the client's asset table.
 //
-//   asset_bundler DIST_DIR OUT.cpp GAME_HOST
+//   asset_bundler DIST_DIR OUT.cpp GAME_HOST VERSION
 //
 // Every file becomes a Brotli-compressed entry keyed by "/" + its path under DIST_DIR. In HTML
 // files each <style> element gets the style-nonce placeholder as its nonce, and the SHA-256 of
 // each inline <script> element's text is recorded as a 'sha256-…' source in the page hash
-// table, so the served policy admits exactly the scripts that were built. HTML files name the
-// release game host; a build for another host gets that host written in before hashing.
+// table, so the served policy admits exactly the scripts that were built. HTML files hold
+// placeholders for the build's game host and the client's version, written in before hashing:
+// the build settings are the one source of both.
 
 #include <brotli/encode.h>
 #include <glib.h>
@@ -26,7 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStyleNoncePlaceholder = "__ORVANE_STYLE_NONCE__";
-constexpr std::string_view kReleaseGameOrigin = "https://rizedadodo.orvane.fr/";
+constexpr std::string_view kGameHostPlaceholder = "__ORVANE_GAME_HOST__";
+constexpr std::string_view kVersionPlaceholder = "__ORVANE_VERSION__";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "asset_bundler: %s\n", message.c_str());
@@ -98,6 +100,13 @@ std::vector<std::string> inline_script_hashes(const std::string& html) {
   return hashes;
 }
 
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
 std::string compress(const std::string& data) {
   std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 64, '\0');
   size_t size = out.size();
@@ -122,10 +131,11 @@ std::string bytes_literal(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return fail("usage: asset_bundler DIST_DIR OUT.cpp GAME_HOST");
+  if (argc != 5) return fail("usage: asset_bundler DIST_DIR OUT.cpp GAME_HOST VERSION");
   const fs::path dist = argv[1];
   const fs::path output = argv[2];
-  const std::string game_origin = "https://" + std::string(argv[3]) + "/";
+  const std::string_view game_host = argv[3];
+  const std::string_view version = argv[4];
 
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
@@ -142,10 +152,8 @@ int main(int argc, char** argv) {
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string key = "/" + fs::relative(file, dist).generic_string();
     if (file.extension() == ".html") {
-      for (auto at = content.find(kReleaseGameOrigin); at != std::string::npos;
-           at = content.find(kReleaseGameOrigin, at + game_origin.size())) {
-        content.replace(at, kReleaseGameOrigin.size(), game_origin);
-      }
+      replace_all(content, kGameHostPlaceholder, game_host);
+      replace_all(content, kVersionPlaceholder, version);
       content = with_style_nonces(std::move(content));
       std::string sources;
       for (const auto& hash : inline_script_hashes(content)) {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "utf8/utf8.h"
+
 namespace orvane::glob {
 namespace {
 
@@ -13,33 +15,12 @@ struct Decoded {
   std::size_t length;   // bytes consumed, at least 1
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Strict UTF-8 (utf8.h); each byte of an ill-formed sequence stands alone, so that it can only
+// be matched by a wildcard of its own.
 Decoded decode_at(std::string_view text, std::size_t pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length;
-  char32_t value;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return {kIllFormed, 1};
-  }
-  if (text.size() - pos < length) return {kIllFormed, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) return {kIllFormed, 1};
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {kIllFormed, 1};
-  }
-  return {value, length};
+  const utf8::Decoded d = utf8::decode_at(text, pos);
+  if (!d.well_formed) return {kIllFormed, 1};
+  return {d.code_point, d.length};
 }
 
 using Token = Pattern::Token;

@@ -2,70 +2,20 @@
 
 #include <algorithm>
 
+#include "utf8/utf8.h"
+
 namespace orvane::mime {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes UTF-8 into code points; each byte of an ill-formed sequence becomes U+FFFD.
 std::u32string decode_utf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = lead < 0x80             ? 1
-                         : (lead & 0xE0) == 0xC0 ? 2
-                         : (lead & 0xF0) == 0xE0 ? 3
-                         : (lead & 0xF8) == 0xF0 ? 4
-                                                 : 0;
-    char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (length == 1) {
-      out += lead;
-      ++pos;
-      continue;
-    }
-    bool ok = length != 0 && text.size() - pos >= length;
-    char32_t value = ok ? lead & (0x7F >> length) : 0;
-    for (std::size_t i = 1; ok && i < length; ++i) {
-      auto next = static_cast<unsigned char>(text[pos + i]);
-      ok = (next & 0xC0) == 0x80;
-      value = (value << 6) | (next & 0x3F);
-    }
-    ok = ok && value >= minimum && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-    if (!ok) {
-      out += kReplacement;
-      ++pos;
-      continue;
-    }
-    out += value;
-    pos += length;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const utf8::Decoded d = utf8::decode_at(text, pos);
+    out += d.code_point;
+    pos += d.well_formed ? d.length : 1;
   }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string to_utf8(std::u32string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char32_t c : s) append_utf8(out, c);
   return out;
 }
 
@@ -219,8 +169,8 @@ Result<MimeType> parse(std::string_view text) {
 
   // 10. Let mimeType be a new MIME type record with type and subtype in ASCII lowercase.
   MimeType mime_type;
-  mime_type.type_ = to_utf8(ascii_lowercase(type));
-  mime_type.subtype_ = to_utf8(ascii_lowercase(subtype));
+  mime_type.type_ = utf8::encode(ascii_lowercase(type));
+  mime_type.subtype_ = utf8::encode(ascii_lowercase(subtype));
 
   // 11. While position is not past the end of input:
   while (!cursor.past_end()) {
@@ -252,11 +202,11 @@ Result<MimeType> parse(std::string_view text) {
 
     // 11.10. Keep the parameter if the name is a non-empty token, the value is solely quoted-
     // string token code points, and the name is not already there.
-    std::string name_utf8 = to_utf8(name);
+    std::string name_utf8 = utf8::encode(name);
     if (!name.empty() && solely(name, is_http_token_code_point) &&
         solely(value, is_http_quoted_string_token_code_point) &&
         !mime_type.parameter(name_utf8).has_value()) {
-      mime_type.parameters_.push_back({std::move(name_utf8), to_utf8(value)});
+      mime_type.parameters_.push_back({std::move(name_utf8), utf8::encode(value)});
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "url/percent_encoding.h"
 #include "url/url.h"
+#include "utf8/utf8.h"
 
 namespace orvane::url::internal {
 namespace {
@@ -290,9 +291,7 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
   std::string domain;
   bool has_percent = input.find('%') != std::string_view::npos;
   if (has_percent) {
-    std::string decoded = percent_decode(input);
-    std::string fixed;
-    domain = replace_invalid_utf8(decoded, fixed) ? std::move(decoded) : std::move(fixed);
+    domain = utf8::make_valid(percent_decode(input));
   }
   std::string_view domain_view = has_percent ? std::string_view(domain) : input;
   // 5. Let asciiDomain be the result of running the domain parser with domain and false.

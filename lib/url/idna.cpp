@@ -6,7 +6,6 @@
 // before ICU sees the domain (see kNewerMappings).
 
 #include <unicode/uidna.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "url/host.h"
 #include "url/percent_encoding.h"
 #include "url/url.h"
+#include "utf8/utf8.h"
 
 namespace orvane::url {
 namespace {
@@ -90,32 +90,21 @@ const NewerMapping* find_newer_mapping(char32_t cp) {
 // Applies kNewerMappings to well-formed UTF-8. Returns false, leaving `out` untouched, when no
 // code point of `domain` is in the table.
 bool apply_newer_mappings(std::string_view domain, std::string& out) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(domain.data());
-  const auto length = static_cast<std::int32_t>(domain.size());
-  std::int32_t copied_up_to = 0;
+  std::size_t copied_up_to = 0;
   bool changed = false;
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 cp = 0;
-    U8_NEXT(bytes, i, length, cp);
-    if (cp < 0) continue;  // cannot happen on well-formed input
-    const NewerMapping* row = find_newer_mapping(static_cast<char32_t>(cp));
+  for (std::size_t at = 0; at < domain.size();) {
+    const utf8::Decoded d = utf8::decode_at(domain, at);
+    const std::size_t start = at;
+    at += d.length;
+    const NewerMapping* row = find_newer_mapping(d.code_point);
     if (row == nullptr) continue;
     if (!changed) out.clear();
     changed = true;
-    out.append(domain.substr(static_cast<std::size_t>(copied_up_to),
-                             static_cast<std::size_t>(start - copied_up_to)));
-    copied_up_to = i;
-    if (row->target == 0) continue;
-    std::array<std::uint8_t, U8_MAX_LENGTH> encoded{};
-    std::int32_t encoded_length = 0;
-    const auto target =
-        static_cast<UChar32>(row->target + (static_cast<char32_t>(cp) - row->first));
-    U8_APPEND_UNSAFE(encoded.data(), encoded_length, target);
-    out.append(reinterpret_cast<const char*>(encoded.data()),
-               static_cast<std::size_t>(encoded_length));
+    out.append(domain.substr(copied_up_to, start - copied_up_to));
+    copied_up_to = at;
+    if (row->target != 0) utf8::append(out, row->target + (d.code_point - row->first));
   }
-  if (changed) out.append(domain.substr(static_cast<std::size_t>(copied_up_to)));
+  if (changed) out.append(domain.substr(copied_up_to));
   return changed;
 }
 
@@ -166,7 +155,7 @@ std::optional<std::string> unicode_to_ascii(std::string_view domain, bool be_str
 
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   std::string well_formed;
-  if (!internal::replace_invalid_utf8(domain, well_formed)) domain = well_formed;
+  if (!utf8::make_valid(domain, well_formed)) domain = well_formed;
   // Strict: ToASCII's answer, with all checks on, is the answer.
   if (be_strict) return unicode_to_ascii(domain, true);
   std::optional<std::string> result;

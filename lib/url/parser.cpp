@@ -12,6 +12,7 @@
 
 #include "url/host.h"
 #include "url/percent_encoding.h"
+#include "utf8/utf8.h"
 
 namespace orvane::url {
 namespace {
@@ -81,7 +82,7 @@ bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 // changes, else into `storage`.
 std::string_view preprocess(std::string_view raw, bool trim, std::string& storage) {
   std::string_view input = raw;
-  if (!replace_invalid_utf8(raw, storage)) input = storage;
+  if (!utf8::make_valid(raw, storage)) input = storage;
   if (trim) {
     while (!input.empty() && is_c0_control_or_space(static_cast<unsigned char>(input.front()))) {
       input.remove_prefix(1);

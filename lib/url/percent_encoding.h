@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "url/percent_decoding.h"
+
 namespace orvane::url::internal {
 
 // A set as a 256-entry table indexed by byte.
@@ -41,12 +43,6 @@ inline void append_encoded(std::string& out, unsigned char c, const EncodeSet& s
 void append_encoded(std::string& out, std::string_view input, const EncodeSet& set);
 std::string percent_encode(std::string_view input, const EncodeSet& set);
 
-// Percent-decodes a byte sequence; malformed "%" sequences are kept as they are.
-std::string percent_decode(std::string_view input);
-
-// Well-formed UTF-8 of `input`: each ill-formed sequence becomes U+FFFD (maximal subparts).
-// Returns true and leaves `out` untouched when `input` is already well formed.
-bool replace_invalid_utf8(std::string_view input, std::string& out);
 
 inline bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }

@@ -1,97 +1,19 @@
 #include "assets/asset_service.h"
 
 #include <brotli/decode.h>
-#include <sys/random.h>
 
-#include <algorithm>
-#include <array>
+#include <memory>
 #include <utility>
-#include <vector>
 
-#include "mime/content_signature.h"
-#include "mime/sniffing.h"
-#include "url/percent_encoding.h"
+#include "assets/content_type.h"
+#include "url/percent_decoding.h"
+#include "utf8/utf8.h"
 
 namespace orvane::assets {
 namespace {
 
-using Directive = std::pair<std::string, std::vector<std::string>>;
-
-std::string valid_utf8(std::string text) {
-  std::string repaired;
-  return url::internal::replace_invalid_utf8(text, repaired) ? text : repaired;
-}
-
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kWhite = " \t\n\f\r";
-  const auto first = text.find_first_not_of(kWhite);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
-}
-
-// Directives in their first-seen order; a repeated name replaces the earlier sources.
-std::vector<Directive> parse_policy(std::string_view policy) {
-  std::vector<Directive> directives;
-  while (true) {
-    const auto semicolon = policy.find(';');
-    const std::string_view piece = trim(policy.substr(0, semicolon));
-    if (!piece.empty()) {
-      std::vector<std::string> words;
-      std::size_t start = 0;
-      while (true) {
-        const auto space = piece.find(' ', start);
-        words.emplace_back(piece.substr(start, space - start));
-        if (space == std::string_view::npos) break;
-        start = space + 1;
-      }
-      std::string name = std::move(words.front());
-      words.erase(words.begin());
-      auto existing = std::find_if(directives.begin(), directives.end(),
-                                   [&](const Directive& d) { return d.first == name; });
-      if (existing != directives.end()) {
-        existing->second = std::move(words);
-      } else {
-        directives.emplace_back(std::move(name), std::move(words));
-      }
-    }
-    if (semicolon == std::string_view::npos) break;
-    policy.remove_prefix(semicolon + 1);
-  }
-  return directives;
-}
-
-// Replaces each placeholder occurrence with its own new nonce; returns the nonces in order.
-std::vector<std::string> fill_nonces(std::string& text, std::string_view placeholder,
-                                     const NonceSource& next_nonce) {
-  std::vector<std::string> nonces;
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
-    nonces.push_back(std::to_string(next_nonce()));
-    text.replace(at, placeholder.size(), nonces.back());
-    at += nonces.back().size();
-  }
-  return nonces;
-}
-
-void add_sources(std::vector<Directive>& directives, const std::string& name,
-                 const std::vector<std::string>& nonces, const std::vector<std::string>& hashes) {
-  if (nonces.empty() && hashes.empty()) return;
-  auto directive = std::find_if(directives.begin(), directives.end(),
-                                [&](const Directive& d) { return d.first == name; });
-  if (directive == directives.end()) {
-    directives.emplace_back(name, std::vector<std::string>{});
-    directive = directives.end() - 1;
-  }
-  auto& sources = directive->second;
-  if (std::find(sources.begin(), sources.end(), "'self'") == sources.end()) {
-    sources.emplace_back("'self'");
-  }
-  for (const auto& nonce : nonces) sources.push_back("'nonce-" + nonce + "'");
-  sources.insert(sources.end(), hashes.begin(), hashes.end());
-}
+// The inflated text grows in steps of this size, decoded straight into the string.
+constexpr std::size_t kInflateStep = 16384;
 
 std::span<const HashSource> hashes_of(const AssetTables& tables, std::string_view key) {
   for (const auto& page : tables.hashes) {
@@ -100,64 +22,33 @@ std::span<const HashSource> hashes_of(const AssetTables& tables, std::string_vie
   return {};
 }
 
-std::optional<std::string> stored(const AssetTables& tables, const std::string& key) {
+std::optional<std::string> stored(const AssetTables& tables, std::string_view key) {
   for (const auto& asset : tables.assets) {
     if (asset.key == key) return decompress(asset.brotli);
   }
   return std::nullopt;
 }
 
-// The types named by their extension; anything else is served as HTML.
-std::string_view type_by_extension(std::string_view working_path) {
-  const auto dot = working_path.rfind('.');
-  const std::string_view extension =
-      dot == std::string_view::npos ? working_path : working_path.substr(dot + 1);
-  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"css", "text/css"},         {"less", "text/css"},
-      {"sass", "text/css"},        {"styl", "text/css"},
-      {"csv", "text/csv"},         {"html", "text/html"},
-      {"ico", "image/vnd.microsoft.icon"},
-      {"js", "text/javascript"},   {"mjs", "text/javascript"},
-      {"json", "application/json"}, {"jsonld", "application/ld+json"},
-      {"mp4", "video/mp4"},        {"bin", "application/octet-stream"},
-      {"rtf", "application/rtf"},  {"svg", "image/svg+xml"},
-      {"txt", "text/plain"},
-  };
-  for (const auto& [name, type] : kTypes) {
-    if (name == extension) return type;
-  }
-  return "text/html";
-}
-
 }  // namespace
 
-std::uint64_t random_nonce() {
-  std::uint64_t value = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(&value);
-  std::size_t filled = 0;
-  while (filled < sizeof value) {
-    const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
-    if (got > 0) filled += static_cast<std::size_t>(got);
-  }
-  return value;
-}
-
 std::optional<std::string> decompress(std::span<const std::uint8_t> brotli) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (state == nullptr) return std::nullopt;
+  const std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  if (!state) return std::nullopt;
   std::string out;
-  std::array<std::uint8_t, 16384> buffer{};
+  std::size_t written = 0;
   size_t available_in = brotli.size();
   const std::uint8_t* next_in = brotli.data();
   BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    size_t available_out = buffer.size();
-    std::uint8_t* next_out = buffer.data();
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
+    out.resize(written + kInflateStep);
+    size_t available_out = kInflateStep;
+    auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + written);
+    result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
                                            &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - available_out);
+    written += kInflateStep - available_out;
   }
-  BrotliDecoderDestroyInstance(state);
+  out.resize(written);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
   return out;
 }
@@ -168,47 +59,15 @@ std::string request_path(std::string_view address, std::string_view own_origin) 
   return std::string(address.substr(own_origin.size()));
 }
 
-std::string content_type(std::string_view working_path, std::string_view body) {
-  if (ends_with(working_path, ".svg")) return std::string(type_by_extension(working_path));
-  if (auto recognised = mime::recognise_content_type(mime::as_bytes(body))) {
-    return std::string(*recognised);
-  }
-  return std::string(type_by_extension(working_path));
-}
-
-std::string policy_for_page(std::string_view content_security_policy, std::string& text,
-                            std::span<const HashSource> hashes, const NonceSource& next_nonce) {
-  auto directives = parse_policy(content_security_policy);
-  std::vector<std::string> script_hashes;
-  std::vector<std::string> style_hashes;
-  for (const auto& hash : hashes) {
-    (hash.kind == HashSource::Kind::kScript ? script_hashes : style_hashes)
-        .emplace_back(hash.source);
-  }
-  add_sources(directives, "script-src", fill_nonces(text, kScriptNoncePlaceholder, next_nonce),
-              script_hashes);
-  add_sources(directives, "style-src", fill_nonces(text, kStyleNoncePlaceholder, next_nonce),
-              style_hashes);
-
-  std::string header;
-  for (const auto& [name, sources] : directives) {
-    if (!header.empty()) header += "; ";
-    header += name;
-    for (const auto& source : sources) header += " " + source;
-  }
-  return header;
-}
-
 Lookup lookup(const AssetTables& tables, std::string_view path,
-              const std::optional<std::string>& content_security_policy,
-              const NonceSource& next_nonce) {
+              const shell::ContentSecurityPolicy& policy, const NonceSource& next_nonce) {
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  std::string decoded = valid_utf8(url::internal::percent_decode(path));
+  std::string decoded = utf8::make_valid(url::percent_decode(path));
   Lookup result;
   if (decoded.empty()) {
     result.working_path = "index.html";
   } else {
-    result.working_path = decoded.front() == '/' ? decoded.substr(1) : decoded;
+    result.working_path = decoded.front() == '/' ? decoded.substr(1) : std::move(decoded);
   }
 
   const std::string& p = result.working_path;
@@ -219,10 +78,9 @@ Lookup lookup(const AssetTables& tables, std::string_view path,
 
     ServedAsset asset;
     asset.body = std::move(*content);
-    if (ends_with(key, ".html") && content_security_policy) {
-      asset.body = valid_utf8(std::move(asset.body));
-      asset.policy =
-          policy_for_page(*content_security_policy, asset.body, hashes_of(tables, key), next_nonce);
+    if (key.ends_with(".html") && !policy.empty()) {
+      asset.body = utf8::make_valid(std::move(asset.body));
+      asset.policy = policy_for_page(policy, asset.body, hashes_of(tables, key), next_nonce);
     }
     asset.content_type = content_type(p, asset.body);
     result.asset = std::move(asset);
@@ -239,7 +97,7 @@ std::string window_origin(const url::Url& start_address) {
   return origin;
 }
 
-shell::SchemeResponse respond(const Lookup& lookup, std::string_view window_origin) {
+shell::SchemeResponse respond(Lookup lookup, std::string_view window_origin) {
   shell::SchemeResponse response;
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(window_origin));
   if (!lookup.asset) {
@@ -249,11 +107,11 @@ shell::SchemeResponse respond(const Lookup& lookup, std::string_view window_orig
     return response;
   }
   response.status = 200;
-  response.content_type = lookup.asset->content_type;
+  response.content_type = std::move(lookup.asset->content_type);
   if (lookup.asset->policy) {
-    response.headers.emplace_back("Content-Security-Policy", *lookup.asset->policy);
+    response.headers.emplace_back("Content-Security-Policy", std::move(*lookup.asset->policy));
   }
-  response.body = lookup.asset->body;
+  response.body = std::move(lookup.asset->body);
   return response;
 }
 

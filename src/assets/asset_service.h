@@ -1,18 +1,19 @@
 #pragma once
 
-// The own origin's answers: which asset a request gets, its content type, and the content
-// security policy of HTML pages with fresh nonces. Pure functions of the request address, the
-// tables and the descriptor's policy; the random source is passed in.
+// The own origin's answers: which asset a request gets and the response the engine is given.
+// Pure functions of the request address, the tables and the descriptor's policy; the random
+// source is passed in. The policy header is in policy_header.h, the body's type in
+// content_type.h.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "assets/asset_table.h"
-#include "base/result.h"
+#include "assets/policy_header.h"
+#include "shell/descriptor.h"
 #include "shell/scheme_request.h"
 #include "url/url.h"
 
@@ -22,11 +23,6 @@ struct AssetTables {
   std::span<const StoredAsset> assets;
   std::span<const PageHashes> hashes;
 };
-
-using NonceSource = std::function<std::uint64_t()>;
-
-// 8 bytes from the kernel's random source.
-std::uint64_t random_nonce();
 
 // The path of a request address: what follows `own_origin` before any '?' or '#'; "" when the
 // address does not start with the own origin.
@@ -43,23 +39,16 @@ struct Lookup {
   std::optional<ServedAsset> asset;  // absent: not found
 };
 
+// An empty `policy` serves HTML pages as they are stored, placeholders and all.
 Lookup lookup(const AssetTables& tables, std::string_view request_path,
-              const std::optional<std::string>& content_security_policy,
-              const NonceSource& next_nonce);
-
-// The type of a response body, from the working path and a look at the body itself.
-std::string content_type(std::string_view working_path, std::string_view body);
-
-// The policy of one HTML response: `text` gets a fresh nonce for each placeholder occurrence,
-// and the policy gets those nonces and the page's recorded hashes.
-std::string policy_for_page(std::string_view content_security_policy, std::string& text,
-                            std::span<const HashSource> hashes, const NonceSource& next_nonce);
+              const shell::ContentSecurityPolicy& policy, const NonceSource& next_nonce);
 
 // scheme://host[:port] of a start address; "null" for data: addresses or addresses without host.
 std::string window_origin(const url::Url& start_address);
 
-// The whole answer to a request, as the engine will get it.
-shell::SchemeResponse respond(const Lookup& lookup, std::string_view window_origin);
+// The whole answer to a request, as the engine will get it. Takes the lookup so that the body
+// moves into the response instead of being copied.
+shell::SchemeResponse respond(Lookup lookup, std::string_view window_origin);
 
 // Inflates a Brotli stream; nullopt when it is not a valid one.
 std::optional<std::string> decompress(std::span<const std::uint8_t> brotli);

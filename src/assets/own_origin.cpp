@@ -1,35 +1,47 @@
 #include "assets/own_origin.h"
 
-#include <optional>
+#include <memory>
 
 #include "assets/asset_service.h"
+#include "page_bridge/names.h"
 #include "shell/glib_callback.h"
 #include "shell/task_pool.h"
 
 namespace orvane::assets {
+namespace {
+
+// What every request reads and none changes; shared by the background jobs, never copied.
+struct OwnOrigin {
+  AssetTables tables;
+  shell::ContentSecurityPolicy policy;
+  std::string window_origin;
+};
+
+}  // namespace
 
 void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
-                        AssetTables tables) {
+                        shell::ContentSecurityPolicy policy, AssetTables tables) {
+  auto origin = std::make_shared<const OwnOrigin>(
+      OwnOrigin{tables, std::move(policy), std::move(window_origin)});
   builder.uri_scheme(
-      "orvane",
-      [window_origin = std::move(window_origin), tables](const shell::App& app,
-                                                         shell::SchemeRequest request) {
+      std::string(bridge::kOwnScheme),
+      [origin = std::move(origin)](const shell::App&, shell::SchemeRequest request) {
         // Only the address matters. The body is never read: the engine crashes on some bodies
         // (Blob) and the answer ignores it anyway.
         if (request.uri().empty()) {
           request.fail("Could not get uri.");
           return;
         }
-        const std::string path = request_path(request.uri(), "orvane://localhost");
-        std::optional<std::string> policy = app.descriptor().config.security.content_security_policy;
-        if (policy->empty()) policy.reset();
-        shell::run_in_background([path, policy = std::move(policy), window_origin, tables,
+        std::string path = request_path(request.uri(), bridge::kOwnOrigin);
+        shell::run_in_background([origin, path = std::move(path),
                                   request = std::move(request)]() mutable {
           shell::SchemeResponse response =
-              respond(lookup(tables, path, policy, random_nonce), window_origin);
+              respond(lookup(origin->tables, path, origin->policy, random_nonce),
+                      origin->window_origin);
           // The request object belongs to the main thread: it is answered, and let go, there.
-          shell::post_to_main([request = std::move(request), response = std::move(response)]() {
-            request.respond(response);
+          shell::post_to_main([request = std::move(request),
+                               response = std::move(response)]() mutable {
+            request.respond(std::move(response));
           });
         });
       },

@@ -7,12 +7,12 @@ NavigationDecision decide_navigation(const url::Url& target, std::string_view ga
   // Scheme and host only: port, credentials, path, query and fragment play no part. The host is
   // compared byte for byte, so a sub-domain or a trailing dot does not match.
   const auto& host = target.host();
-  if (scheme == "https" && host && *host == game_host) return {.allow = true};
-  if (target.href() == "about:blank") return {.allow = true};
+  if (scheme == "https" && host && *host == game_host) return NavigationDecision::kAllow;
+  if (target.href() == "about:blank") return NavigationDecision::kAllow;
   if (scheme == "tel" || scheme == "mailto" || scheme == "https") {
-    return {.allow = false, .open_externally = true};
+    return NavigationDecision::kOpenExternally;
   }
-  return {};
+  return NavigationDecision::kDeny;
 }
 
 }  // namespace orvane

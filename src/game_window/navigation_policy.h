@@ -10,10 +10,10 @@
 
 namespace orvane {
 
-struct NavigationDecision {
-  bool allow = false;
-  bool open_externally = false;  // hand the serialised address to the desktop's handler
-  bool operator==(const NavigationDecision&) const = default;
+enum class NavigationDecision {
+  kAllow,
+  kDeny,
+  kOpenExternally,  // denied here; the serialised address goes to the desktop's handler
 };
 
 NavigationDecision decide_navigation(const url::Url& target, std::string_view game_host);

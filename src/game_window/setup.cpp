@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
+#include "build_settings.h"
 #include "game_window/download_name.h"
 #include "game_window/download_policy.h"
 #include "game_window/download_report.h"
 #include "game_window/game_address.h"
 #include "game_window/navigation_policy.h"
-#include "launcher/build_settings.h"
-#include "launcher/fatal.h"
 #include "shell/opener.h"
 #include "shell/webview_window.h"
 
@@ -18,23 +17,20 @@ namespace {
 constexpr const char* kMainLabel = "main";
 constexpr const char* kWindowTitle = "Orvane Curulix : Rizedadodo Française";
 
-const char* describe(url::Error error) {
-  switch (error) {
-    case url::Error::kInvalidUrl: return "the address is not a valid URL";
-    case url::Error::kInvalidBase: return "the base address is not a valid URL";
-  }
-  return "unknown URL error";
-}
-
 // Applies the navigation decision; addresses meant for the desktop go to the opener, whose
 // failure changes nothing (the navigation is denied either way).
 shell::NavigationHandler navigation_handler(const shell::App& app) {
   return [app](const url::Url& target) {
-    const NavigationDecision decision = decide_navigation(target, kGameHost);
-    if (decision.open_externally) {
-      if (auto opener = app.state<shell::OpenerState>()) (void)opener->open(target.href());
+    switch (decide_navigation(target, kGameHost)) {
+      case NavigationDecision::kAllow:
+        return shell::NavigationVerdict::kAllow;
+      case NavigationDecision::kOpenExternally:
+        if (auto opener = app.state<shell::OpenerState>()) (void)opener->open(target.href());
+        return shell::NavigationVerdict::kDeny;
+      case NavigationDecision::kDeny:
+        break;
     }
-    return decision.allow ? shell::NavigationVerdict::kAllow : shell::NavigationVerdict::kDeny;
+    return shell::NavigationVerdict::kDeny;
   };
 }
 
@@ -67,11 +63,8 @@ shell::SaveDialog save_dialog() {
 
 }  // namespace
 
-Result<void, std::string> set_up_main_window(shell::App& app) {
-  auto address = game_address(kGameHost);
-  if (!address) fatal("URL du jeu invalide", describe(address.error()));
-
-  auto window = shell::WebviewWindowBuilder(app, kMainLabel, *address)
+Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& game_address) {
+  auto window = shell::WebviewWindowBuilder(app, kMainLabel, game_address)
                     .title(kWindowTitle)
                     .inner_size(1360, 860)
                     .min_inner_size(360, 640)

@@ -4,10 +4,12 @@
 
 #include "base/result.h"
 #include "shell/app.h"
+#include "url/url.h"
 
 namespace orvane {
 
-// Creates the main window on the game address. Called once by the shell when its loop is ready.
-Result<void, std::string> set_up_main_window(shell::App& app);
+// Creates the main window on the game address. Called once by the shell when its loop is ready;
+// a failure is returned to the shell, which reports it and ends the run with status 101.
+Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& game_address);
 
 }  // namespace orvane

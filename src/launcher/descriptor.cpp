@@ -1,6 +1,6 @@
 #include "launcher/descriptor.h"
 
-#include <array>
+#include <span>
 #include <cstdint>
 
 #include "page_bridge/access_policy.h"
@@ -9,13 +9,18 @@
 
 namespace orvane {
 
+// Drawn at build time (tools/icon_raster): kWindowIconSize squared pixels of RGBA.
 extern const int kWindowIconSize;
-extern const std::array<std::uint8_t, 4096> kWindowIconRgba;
+extern const std::span<const std::uint8_t> kWindowIconRgba;
 
-std::string content_security_policy(std::string_view game_host) {
-  return "default-src 'self'; connect-src https://" + std::string(game_host) +
-         "; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self' "
-         "'unsafe-inline'";
+shell::ContentSecurityPolicy content_security_policy(std::string_view game_host) {
+  return {
+      {"default-src", {"'self'"}},
+      {"connect-src", {"https://" + std::string(game_host)}},
+      {"img-src", {"'self'", "data:"}},
+      {"style-src", {"'self'", "'unsafe-inline'"}},
+      {"script-src", {"'self'", "'unsafe-inline'"}},
+  };
 }
 
 Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view game_host) {

@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "build_settings.h"
 #include "shell/descriptor.h"
 
 namespace orvane {
 
 inline constexpr std::string_view kIdentifier = "fr.orvane.rorivedavu";
 inline constexpr std::string_view kProductName = "Orvane Curulix — Rizedadodo Française";
-inline constexpr std::string_view kVersion = "0.2.1";
 
-// The five directives of the own origin's content security policy, joined by "; ".
-std::string content_security_policy(std::string_view game_host);
+// The five directives of the own origin's content security policy.
+shell::ContentSecurityPolicy content_security_policy(std::string_view game_host);
 
 struct DescriptorError {
   std::string what;

@@ -12,7 +12,7 @@
 #include "assets/own_origin.h"
 #include "game_window/game_address.h"
 #include "game_window/setup.h"
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 #include "launcher/fatal.h"
 #include "page_bridge/bridge.h"
@@ -23,6 +23,14 @@
 
 namespace orvane {
 namespace {
+
+const char* describe(url::Error error) {
+  switch (error) {
+    case url::Error::kInvalidUrl: return "the address is not a valid URL";
+    case url::Error::kInvalidBase: return "the base address is not a valid URL";
+  }
+  return "unknown URL error";
+}
 
 constexpr std::size_t kDescriptorStackSize = std::size_t{8} * 1024 * 1024;
 constexpr int kLargeBufferThreshold = 256 * 1024;
@@ -64,6 +72,8 @@ void run() {
   // grow to 32 MiB and keep such buffers in the heap for the rest of the run.
   mallopt(M_MMAP_THRESHOLD, kLargeBufferThreshold);
 
+  shell::Descriptor descriptor = build_descriptor_on_thread();
+
   shell::AppBuilder builder;
   auto invoke_key = bridge::make_invoke_key();
   if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
@@ -73,13 +83,14 @@ void run() {
   shell::Facility opener = shell::opener_facility(/*intercept_link_clicks=*/true);
   opener.page_scripts.emplace_back(bridge::scripts::kLinkInterceptor);
   builder.facility(std::move(opener));
-  builder.setup(set_up_main_window);
-  bridge::install_page_bridge(builder, std::move(*invoke_key));
   auto start_address = game_address(kGameHost);
-  assets::install_own_origin(builder,
-                             start_address ? assets::window_origin(*start_address) : "null");
-
-  shell::Descriptor descriptor = build_descriptor_on_thread();
+  if (!start_address) fatal("URL du jeu invalide", describe(start_address.error()));
+  builder.setup([address = *start_address](shell::App& app) {
+    return set_up_main_window(app, address);
+  });
+  bridge::install_page_bridge(builder, std::move(*invoke_key));
+  assets::install_own_origin(builder, assets::window_origin(*start_address),
+                             descriptor.config.security.content_security_policy);
 
   auto app = builder.build(std::move(descriptor));
   if (!app) {

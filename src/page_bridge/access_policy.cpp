@@ -35,7 +35,7 @@ bool origin_matches(const PolicyEntry& entry, const url::Url& page, bool own_pag
 
 bool is_own_origin(const url::Url& page) {
   const auto& host = page.host();
-  return page.scheme() == kOwnScheme && host && *host == "localhost";
+  return page.scheme() == kOwnScheme && host && *host == kOwnHost;
 }
 
 Result<urlpattern::UrlPattern, std::string> compile_remote_origin(std::string_view text) {
@@ -64,7 +64,7 @@ Result<AccessPolicy, std::string> resolve_access_policy(std::string_view game_ho
   exit_entries.push_back(PolicyEntry{std::move(*remote), *main_label, {}, std::nullopt});
 
   Scope opener_urls;
-  for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
+  for (std::string_view url : kOpenerUrlScope) {
     opener_urls.allowed.push_back(nlohmann::json{{"url", url}});
   }
   policy.global_scopes.emplace("opener", std::move(opener_urls));

@@ -56,7 +56,7 @@ void open_in_background(std::string target, std::optional<std::string> program,
 
 // The opener's global URL scope: mailto:, tel:, http and https addresses.
 bool url_in_scope(std::string_view url) {
-  for (const char* allowed : {"mailto:*", "tel:*", "http://*", "https://*"}) {
+  for (std::string_view allowed : kOpenerUrlScope) {
     auto pattern = glob::Pattern::compile(allowed);
     if (pattern && pattern->matches(url)) return true;
   }

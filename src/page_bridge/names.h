@@ -2,6 +2,7 @@
 
 // Names that the page scripts and the native side must agree on; pages rely on some of them.
 
+#include <array>
 #include <string_view>
 
 namespace orvane::bridge {
@@ -9,6 +10,12 @@ namespace orvane::bridge {
 inline constexpr std::string_view kBridgeScheme = "ipc";
 inline constexpr std::string_view kMessageHandler = "ipc";
 inline constexpr std::string_view kOwnScheme = "orvane";
+inline constexpr std::string_view kOwnHost = "localhost";
+// kOwnScheme "://" kOwnHost: the origin of the built-in pages.
+inline constexpr std::string_view kOwnOrigin = "orvane://localhost";
+static_assert(kOwnOrigin.substr(0, kOwnScheme.size()) == kOwnScheme &&
+              kOwnOrigin.substr(kOwnScheme.size(), 3) == "://" &&
+              kOwnOrigin.substr(kOwnScheme.size() + 3) == kOwnHost);
 
 inline constexpr std::string_view kCallbackHeader = "Orvane-Callback";
 inline constexpr std::string_view kErrorHeader = "Orvane-Error";
@@ -19,6 +26,10 @@ inline constexpr std::string_view kChannelIdHeader = "Orvane-Channel-Id";
 inline constexpr std::string_view kInvokeKeyField = "__ORVANE_INVOKE_KEY__";
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__orvane_channel__|fetch";
 inline constexpr std::string_view kChannelGroup = "__orvane_channel__";
+
+// The addresses the opener may hand to the desktop, as glob patterns.
+inline constexpr std::array<std::string_view, 4> kOpenerUrlScope = {"mailto:*", "tel:*", "http://*",
+                                                                    "https://*"};
 
 inline constexpr std::string_view kExitCommand = "plugin:process|exit";
 

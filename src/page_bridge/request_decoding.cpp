@@ -2,7 +2,8 @@
 
 #include "mime/mime_type.h"
 #include "page_bridge/names.h"
-#include "url/percent_encoding.h"
+#include "url/percent_decoding.h"
+#include "utf8/utf8.h"
 
 namespace orvane::bridge {
 namespace {
@@ -28,9 +29,7 @@ Result<std::uint32_t, std::string> required_id(const shell::Headers& headers,
 }
 
 std::string decoded_command(std::string_view path) {
-  const std::string bytes = url::internal::percent_decode(path.empty() ? path : path.substr(1));
-  std::string repaired;
-  return url::internal::replace_invalid_utf8(bytes, repaired) ? bytes : repaired;
+  return utf8::make_valid(url::percent_decode(path.empty() ? path : path.substr(1)));
 }
 
 Result<std::uint32_t, std::string> message_id(const nlohmann::json& message, const char* key) {
@@ -44,12 +43,6 @@ Result<std::uint32_t, std::string> message_id(const nlohmann::json& message, con
 
 }  // namespace
 
-bool is_visible_ascii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c != '\t' && (c < 32 || c > 126)) return false;
-  }
-  return true;
-}
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -44,7 +44,6 @@ Result<BridgeMessage, std::string> decode_message(std::string_view text);
 // A decimal unsigned 32-bit number, with an optional leading '+'.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 
-// Bytes 32 to 126 and tab only.
-bool is_visible_ascii(std::string_view text);
+using shell::is_visible_ascii;
 
 }  // namespace orvane::bridge

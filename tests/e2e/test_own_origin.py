@@ -7,6 +7,8 @@ from pathlib import Path
 
 import pytest
 
+from harness import project
+
 EMBLEM = (Path(__file__).resolve().parents[2] / "dist" / "icon.svg").read_text(encoding="utf-8")
 GAME_ORIGIN = "https://game.orvane.test"
 NONCE = re.compile(r'<style nonce="([^"]*)"')
@@ -59,6 +61,13 @@ def test_the_launch_page_is_served_at_the_root_and_for_unknown_paths(assets):
     for name in ("root without a slash", "root again", "lobby", "index with a query",
                  "index with a fragment", "another host"):
         assert launch_page(assets[name], name) == page, f"{name}: another body than the root's"
+
+
+def test_the_launch_page_shows_the_version_of_this_build(assets):
+    body = assets["root"]["body"]
+    assert f'<span class="version">CLIENT {project.version()}</span>' in body, \
+        f"no version label of this build in {body[-2000:]!r}"
+    assert "__ORVANE_" not in body
 
 
 def test_every_launch_page_answer_has_its_own_nonce(assets):

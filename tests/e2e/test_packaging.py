@@ -8,11 +8,12 @@ from pathlib import Path
 import pytest
 
 from harness import display as x
+from harness import project
 from harness.client import Client, client_env
 
 ROOT = Path(__file__).resolve().parents[2]
 DEB = Path(os.environ.get("ORVANE_DEB",
-                          ROOT / "build/package/deb/orvane-republique_0.2.1_amd64.deb"))
+                          ROOT / f"build/package/deb/orvane-republique_{project.version()}_amd64.deb"))
 APP_ID = "fr.orvane.rorivedavu"
 
 EXPECTED_FILES = {
@@ -54,7 +55,7 @@ def test_the_package_holds_exactly_the_install_layout(deb, unpacked):
     fields = run("dpkg-deb", "-f", str(deb), "Package", "Version", "Architecture", "Section",
                  "Maintainer", "Depends").stdout
     assert "Package: orvane-republique" in fields
-    assert "Version: 0.2.1" in fields
+    assert f"Version: {project.version()}" in fields
     assert "Architecture: amd64" in fields
     assert "Section: web" in fields
     assert "Maintainer: Orvane Curulix <support@orvane.fr>" in fields

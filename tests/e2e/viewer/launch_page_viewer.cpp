@@ -12,7 +12,7 @@
 
 #include "assets/asset_service.h"
 #include "assets/own_origin.h"
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 #include "shell/app.h"
 #include "shell/webview_window.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   shell::AppBuilder builder;
   const std::string origin = "https://" + std::string(kGameHost);
   assets::install_own_origin(
-      builder, origin,
+      builder, origin, descriptor->config.security.content_security_policy,
       assets::AssetTables{assets::kAssetTable,
                           stale ? std::span<const assets::PageHashes>(kStaleHashTable)
                                 : assets::kPageHashTable});

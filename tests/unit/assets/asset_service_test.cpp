@@ -1,6 +1,7 @@
 // The own origin's answers, against the real asset table and against small fixture tables.
 
 #include "assets/asset_service.h"
+#include "assets/content_type.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -9,14 +10,14 @@
 #include <iterator>
 #include <sstream>
 
-#include "launcher/build_settings.h"
+#include "build_settings.h"
 #include "launcher/descriptor.h"
 
 namespace orvane::assets {
 namespace {
 
 const AssetTables kBuilt{kAssetTable, kPageHashTable};
-const std::string kPolicy = content_security_policy("game.orvane.test");
+const shell::ContentSecurityPolicy kPolicy = content_security_policy("game.orvane.test");
 constexpr std::string_view kOrigin = "https://game.orvane.test";
 
 std::uint64_t counter_nonce() {
@@ -133,9 +134,17 @@ TEST(LaunchPage, NamesTheGameAddressOfThisBuild) {
             std::string::npos);
 }
 
+TEST(LaunchPage, ShowsTheVersionOfThisBuild) {
+  const Lookup found = get("orvane://localhost/");
+  ASSERT_TRUE(found.asset.has_value());
+  EXPECT_NE(found.asset->body.find("<span class=\"version\">CLIENT " + std::string(kVersion) +
+                                   "</span>"),
+            std::string::npos);
+}
+
 TEST(LaunchPagePolicy, WithoutAPolicyTheStoredPageIsServedAsIs) {
   const Lookup found =
-      lookup(kBuilt, "/", std::nullopt, [] { return std::uint64_t{1}; });
+      lookup(kBuilt, "/", shell::ContentSecurityPolicy{}, [] { return std::uint64_t{1}; });
   ASSERT_TRUE(found.asset.has_value());
   EXPECT_FALSE(found.asset->policy.has_value());
   EXPECT_NE(found.asset->body.find("__ORVANE_STYLE_NONCE__"), std::string::npos);
@@ -147,8 +156,9 @@ TEST(PolicyForPage, EveryPlaceholderGetsItsOwnNonceInOrder) {
   std::uint64_t next = 7;
   const HashSource hashes[] = {{HashSource::Kind::kStyle, "'sha256-style'"},
                                {HashSource::Kind::kScript, "'sha256-script'"}};
-  const std::string policy = policy_for_page("default-src 'self' ;  img-src  data: ; script-src 'self'; img-src x",
-                                             text, hashes, [&] { return next++; });
+  const shell::ContentSecurityPolicy base = {
+      {"default-src", {"'self'"}}, {"img-src", {"x"}}, {"script-src", {"'self'"}}};
+  const std::string policy = policy_for_page(base, text, hashes, [&] { return next++; });
   EXPECT_EQ(text, "<script nonce=\"7\"></script><script nonce=\"8\"></script>");
   EXPECT_EQ(policy,
             "default-src 'self'; img-src x; script-src 'self' 'nonce-7' 'nonce-8' "

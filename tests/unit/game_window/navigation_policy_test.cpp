@@ -9,41 +9,39 @@ namespace {
 
 constexpr std::string_view kHost = "game.orvane.test";
 
-enum class Expect { kAllow, kOpenExternally, kDeny };
-
 struct Case {
   const char* name;
   const char* address;
-  Expect expect;
+  NavigationDecision expect;
 };
 
 const Case kCases[] = {
-    {"GameRoot", "https://game.orvane.test/", Expect::kAllow},
-    {"GamePathQueryFragment", "https://game.orvane.test/a/b?c=d#e", Expect::kAllow},
-    {"GameExplicitPort", "https://game.orvane.test:8443/x", Expect::kAllow},
-    {"GameDefaultPortWritten", "https://game.orvane.test:443/x", Expect::kAllow},
-    {"GameWithCredentials", "https://user:pw@game.orvane.test/", Expect::kAllow},
-    {"GameInCapitals", "HTTPS://GAME.ORVANE.TEST/Path", Expect::kAllow},
-    {"GameTrailingDot", "https://game.orvane.test./", Expect::kOpenExternally},
-    {"SubDomain", "https://www.game.orvane.test/", Expect::kOpenExternally},
-    {"SuffixHost", "https://evilgame.orvane.test/", Expect::kOpenExternally},
-    {"HostAsUserName", "https://game.orvane.test@other.test/", Expect::kOpenExternally},
-    {"OtherHttps", "https://other.orvane.test/page", Expect::kOpenExternally},
-    {"PlainHttpOnGameHost", "http://game.orvane.test/", Expect::kDeny},
-    {"WebSocketOnGameHost", "wss://game.orvane.test/", Expect::kDeny},
-    {"AboutBlank", "about:blank", Expect::kAllow},
-    {"AboutBlankQuery", "about:blank?x", Expect::kDeny},
-    {"AboutBlankFragment", "about:blank#x", Expect::kDeny},
-    {"AboutSrcdoc", "about:srcdoc", Expect::kDeny},
-    {"Mailto", "mailto:elu@orvane.fr?subject=Motion", Expect::kOpenExternally},
-    {"Tel", "tel:+33123456789", Expect::kOpenExternally},
-    {"MailtoCapitals", "MAILTO:elu@orvane.fr", Expect::kOpenExternally},
-    {"File", "file:///etc/passwd", Expect::kDeny},
-    {"Data", "data:text/html,<p>x</p>", Expect::kDeny},
-    {"Blob", "blob:https://game.orvane.test/0d1c", Expect::kDeny},
-    {"JavaScript", "javascript:alert(1)", Expect::kDeny},
-    {"OwnScheme", "orvane://localhost/index.html", Expect::kDeny},
-    {"Ftp", "ftp://game.orvane.test/", Expect::kDeny},
+    {"GameRoot", "https://game.orvane.test/", NavigationDecision::kAllow},
+    {"GamePathQueryFragment", "https://game.orvane.test/a/b?c=d#e", NavigationDecision::kAllow},
+    {"GameExplicitPort", "https://game.orvane.test:8443/x", NavigationDecision::kAllow},
+    {"GameDefaultPortWritten", "https://game.orvane.test:443/x", NavigationDecision::kAllow},
+    {"GameWithCredentials", "https://user:pw@game.orvane.test/", NavigationDecision::kAllow},
+    {"GameInCapitals", "HTTPS://GAME.ORVANE.TEST/Path", NavigationDecision::kAllow},
+    {"GameTrailingDot", "https://game.orvane.test./", NavigationDecision::kOpenExternally},
+    {"SubDomain", "https://www.game.orvane.test/", NavigationDecision::kOpenExternally},
+    {"SuffixHost", "https://evilgame.orvane.test/", NavigationDecision::kOpenExternally},
+    {"HostAsUserName", "https://game.orvane.test@other.test/", NavigationDecision::kOpenExternally},
+    {"OtherHttps", "https://other.orvane.test/page", NavigationDecision::kOpenExternally},
+    {"PlainHttpOnGameHost", "http://game.orvane.test/", NavigationDecision::kDeny},
+    {"WebSocketOnGameHost", "wss://game.orvane.test/", NavigationDecision::kDeny},
+    {"AboutBlank", "about:blank", NavigationDecision::kAllow},
+    {"AboutBlankQuery", "about:blank?x", NavigationDecision::kDeny},
+    {"AboutBlankFragment", "about:blank#x", NavigationDecision::kDeny},
+    {"AboutSrcdoc", "about:srcdoc", NavigationDecision::kDeny},
+    {"Mailto", "mailto:elu@orvane.fr?subject=Motion", NavigationDecision::kOpenExternally},
+    {"Tel", "tel:+33123456789", NavigationDecision::kOpenExternally},
+    {"MailtoCapitals", "MAILTO:elu@orvane.fr", NavigationDecision::kOpenExternally},
+    {"File", "file:///etc/passwd", NavigationDecision::kDeny},
+    {"Data", "data:text/html,<p>x</p>", NavigationDecision::kDeny},
+    {"Blob", "blob:https://game.orvane.test/0d1c", NavigationDecision::kDeny},
+    {"JavaScript", "javascript:alert(1)", NavigationDecision::kDeny},
+    {"OwnScheme", "orvane://localhost/index.html", NavigationDecision::kDeny},
+    {"Ftp", "ftp://game.orvane.test/", NavigationDecision::kDeny},
 };
 
 class NavigationPolicy : public ::testing::TestWithParam<Case> {};
@@ -52,18 +50,7 @@ TEST_P(NavigationPolicy, Decides) {
   const Case& c = GetParam();
   auto target = url::parse(c.address);
   ASSERT_TRUE(target.has_value()) << c.address;
-  const NavigationDecision decision = decide_navigation(*target, kHost);
-  switch (c.expect) {
-    case Expect::kAllow:
-      EXPECT_EQ(decision, (NavigationDecision{true, false}));
-      break;
-    case Expect::kOpenExternally:
-      EXPECT_EQ(decision, (NavigationDecision{false, true}));
-      break;
-    case Expect::kDeny:
-      EXPECT_EQ(decision, (NavigationDecision{false, false}));
-      break;
-  }
+  EXPECT_EQ(decide_navigation(*target, kHost), c.expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NavigationPolicy, ::testing::ValuesIn(kCases),
@@ -74,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NavigationPolicy, ::testing::ValuesIn(kCases),
 TEST(NavigationPolicyHost, FollowsTheConfiguredHost) {
   auto target = url::parse("https://rizedadodo.orvane.fr/launcher.php?client=native");
   ASSERT_TRUE(target.has_value());
-  EXPECT_TRUE(decide_navigation(*target, "rizedadodo.orvane.fr").allow);
-  EXPECT_FALSE(decide_navigation(*target, "game.orvane.test").allow);
+  EXPECT_EQ(decide_navigation(*target, "rizedadodo.orvane.fr"), NavigationDecision::kAllow);
+  EXPECT_EQ(decide_navigation(*target, "game.orvane.test"), NavigationDecision::kOpenExternally);
 }
 
 }  // namespace

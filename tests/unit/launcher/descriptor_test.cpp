@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/policy_header.h"
 #include "game_window/game_address.h"
 
 namespace orvane {
@@ -31,25 +32,24 @@ TEST(Descriptor, IdentityReadsBackByteForByte) {
 
 TEST(Descriptor, VersionIsTextAndSemanticVersion) {
   const auto descriptor = built();
-  EXPECT_EQ(descriptor.config.version, "0.2.1");
+  // The version is the CMake project's, written into build_settings.h by the configure step.
+  EXPECT_EQ(descriptor.config.version, kVersion);
   const semver::Version& version = descriptor.package_info.version;
-  EXPECT_EQ(version.major, "0");
-  EXPECT_EQ(version.minor, "2");
-  EXPECT_EQ(version.patch, "1");
+  EXPECT_EQ(version.major + "." + version.minor + "." + version.patch, kVersion);
   EXPECT_TRUE(version.prerelease.empty());
   EXPECT_TRUE(version.build.empty());
-  EXPECT_EQ(semver::to_string(version), "0.2.1");
+  EXPECT_EQ(semver::to_string(version), kVersion);
 }
 
 TEST(Descriptor, ContentSecurityPolicyIsFiveDirectivesInOrder) {
-  EXPECT_EQ(built().config.security.content_security_policy,
+  EXPECT_EQ(assets::serialise(built().config.security.content_security_policy),
             "default-src 'self'; connect-src https://rizedadodo.orvane.fr; img-src 'self' data:; "
             "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'");
 }
 
 TEST(Descriptor, GameHostReachesPolicyAndAddressTogether) {
   const auto descriptor = built("game.orvane.test");
-  EXPECT_NE(descriptor.config.security.content_security_policy.find(
+  EXPECT_NE(assets::serialise(descriptor.config.security.content_security_policy).find(
                 "connect-src https://game.orvane.test;"),
             std::string::npos);
   auto address = game_address("game.orvane.test");
@@ -84,7 +84,7 @@ TEST(Descriptor, WindowIconIs32By32StraightRgba) {
   const shell::RgbaImage& icon = *descriptor.default_window_icon;
   EXPECT_EQ(icon.width, 32);
   EXPECT_EQ(icon.height, 32);
-  ASSERT_EQ(icon.pixels.size(), 4096u);
+  ASSERT_EQ(icon.pixels.size(), 32u * 32u * 4u);
   auto pixel = [&](int x, int y) { return &icon.pixels[(y * 32 + x) * 4]; };
   for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
     EXPECT_EQ(pixel(x, y)[3], 0) << "corner " << x << "," << y;

@@ -1,0 +1,30 @@
+#pragma once
+
+// The content security policy of one HTML response: the descriptor's directives, plus a fresh
+// nonce for each placeholder in the page and the page's recorded inline-script hashes.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "assets/asset_table.h"
+#include "shell/descriptor.h"
+
+namespace orvane::assets {
+
+using NonceSource = std::function<std::uint64_t()>;
+
+// 8 bytes from the kernel's random source.
+std::uint64_t random_nonce();
+
+// `text` gets a fresh nonce for each placeholder occurrence; the returned header value is
+// `policy` with those nonces and `hashes` added to script-src and style-src (each directive is
+// created at the end when the policy lacks it). The policy is read, never copied.
+std::string policy_for_page(const shell::ContentSecurityPolicy& policy, std::string& text,
+                            std::span<const HashSource> hashes, const NonceSource& next_nonce);
+
+// The header value of a policy as it is: "name source source; name source".
+std::string serialise(const shell::ContentSecurityPolicy& policy);
+
+}  // namespace orvane::assets
