@@ -39,3 +39,32 @@ def test_window_close_from_the_page_leaves_the_window_and_the_application(game, 
     assert x.client_windows(display.name, client.pid) == [window]
     client.close_window()
     assert client.wait() == 0
+
+
+def test_the_web_view_settings_as_a_page_meets_them(game, display, make_openbox, launch):
+    """Clipboard access from scripts off, Web Audio and WebGL there, the page cache on, and the
+    web inspector off: its keys open nothing and leave the page its whole viewport. (Back and
+    forward swipes need a touchpad, which no test display has.)"""
+    make_openbox(display)
+    # no-store, the test server's default, would keep the page out of the page cache.
+    game.route("/launcher.php", page="settings.html", headers=[("Cache-Control", "no-cache")])
+    client = launch(display)
+    window = client.window()
+    seen = game.wait_for_report("settings")
+    assert (seen["copy"], seen["paste"]) == (False, False), "a page script reached the clipboard"
+    assert seen["audioContext"] == "function", "no Web Audio"
+    assert seen["webgl"] is True, "no WebGL"
+
+    # Left for another page of the site and brought back from the page cache, not reloaded.
+    game.wait_for_report("away")
+    shown = game.wait_for_reports("shown", count=2)
+    assert [r.value for r in shown] == [{"persisted": False, "instance": seen["instance"]},
+                                        {"persisted": True, "instance": seen["instance"]}]
+    assert len(game.requests("/launcher.php")) == 1
+
+    x.key(display.name, window, "ctrl+shift+i", "F12")
+    time.sleep(2.0)
+    assert x.client_windows(display.name, client.pid) == [window], "an inspector window opened"
+    assert not game.reports("resized"), "something took part of the page's viewport"
+    client.close_window()
+    assert client.wait() == 0
