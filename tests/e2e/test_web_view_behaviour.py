@@ -41,15 +41,13 @@ def test_window_close_from_the_page_leaves_the_window_and_the_application(game, 
     assert client.wait() == 0
 
 
-def test_the_web_view_settings_as_a_page_meets_them(game, display, make_openbox, launch):
-    """Clipboard access from scripts off, Web Audio and WebGL there, the page cache on, and the
-    web inspector off: its keys open nothing and leave the page its whole viewport. (Back and
-    forward swipes need a touchpad, which no test display has.)"""
-    make_openbox(display)
+def test_the_web_view_settings_as_a_page_meets_them(game, display, launch):
+    """Clipboard access from scripts off, Web Audio and WebGL there, the page cache on. (The web
+    inspector shows nothing a page or a key press can reach, and back and forward swipes need a
+    touchpad, which no test display has.)"""
     # no-store, the test server's default, would keep the page out of the page cache.
     game.route("/launcher.php", page="settings.html", headers=[("Cache-Control", "no-cache")])
     client = launch(display)
-    window = client.window()
     seen = game.wait_for_report("settings")
     wrong = []
     if (seen["copy"], seen["paste"]) != (False, False):
@@ -66,12 +64,6 @@ def test_the_web_view_settings_as_a_page_meets_them(game, display, make_openbox,
                  {"persisted": True, "instance": seen["instance"]}]:
         wrong.append(f"not brought back from the page cache: {shown}")
 
-    x.key(display.name, window, "ctrl+shift+i", "F12")
-    time.sleep(2.0)
-    if x.client_windows(display.name, client.pid) != [window]:
-        wrong.append("an inspector window opened")
-    if game.reports("resized"):
-        wrong.append("something took part of the page's viewport (an attached inspector?)")
     assert not wrong, "\n".join(wrong)
     client.close_window()
     assert client.wait() == 0

@@ -234,10 +234,3 @@ def screenshot(display, window, path):
     assert result.returncode == 0, f"screenshot of window {window:#x} failed: {result.stderr}"
     return Path(path)
 
-
-def key(display, window, *keys):
-    """Gives the window the focus (through the window manager) and types the keys there, each a
-    combination in xdotool's names such as ctrl+shift+i."""
-    status, _ = _tool(display, "xdotool", "windowactivate", "--sync", str(window), "key",
-                      "--clearmodifiers", *keys)
-    assert status == 0, f"xdotool could not type {keys} in window {window:#x}"
