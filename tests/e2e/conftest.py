@@ -17,6 +17,7 @@ from harness.client import Client, UserDirs, client_env
 from harness.display import Openbox, Xvfb
 from harness.game_server import GameServer
 from harness.session_bus import FakePortal, SessionBus
+from harness.wayland import Sway, missing_tools
 
 HERE = Path(__file__).parent
 PAGES = HERE / "pages"
@@ -144,6 +145,16 @@ def make_openbox(resources, tmp_path):
     def make(display, top_margin=0):
         return resources.add(Openbox(display.name, tmp_path, top_margin))
     return make
+
+
+@pytest.fixture
+def sway(resources, tmp_path):
+    """A headless sway (Wayland) with one 1920 x 1080 output; launch a client on it with
+    launch(None, env=sway.client_env())."""
+    missing = missing_tools()
+    if missing:
+        pytest.skip(f"not installed: {', '.join(missing)} (./dev deps installs sway and grim)")
+    return resources.add(Sway(tmp_path))
 
 
 @pytest.fixture

@@ -66,3 +66,15 @@ def test_exit_is_refused_to_the_game_host_on_another_port(game, display, launch)
     assert client.running()
     client.close_window()
     assert client.wait() == 0
+
+
+def test_exit_gives_the_page_no_unload_pagehide_or_beforeunload(game, display, launch):
+    game.route("/launcher.php", page="unload_exit.html")
+    client = launch(display)
+    assert game.wait_for_report("armed") == {"step": 1}
+    assert client.wait() == 3
+    time.sleep(2.0)  # a beacon sent as the page ended would be in by now
+    ended = {(r.value["event"], r.value["step"]) for r in game.reports("ended")}
+    assert not {event for event, step in ended if step == 1}, f"events at exit: {ended}"
+    # The first document's leaving shows that such a report would have arrived.
+    assert ("pagehide", 0) in ended, f"the events of a navigation did not arrive: {ended}"

@@ -65,3 +65,17 @@ def test_no_frame_carries_the_marks(game, display, user, launch):
     for report in game.reports("marks:srcdoc"):
         assert report.value["url"] == "about:srcdoc"
         assert marks(report.value) == UNMARKED
+
+
+def test_the_marks_are_set_again_after_a_navigation_and_a_reload(game, display, launch):
+    game.route("/launcher.php", page="marks_steps.html")
+    client = launch(display)
+    steps = [r.value for r in game.wait_for_reports("marks:step", count=3)]
+    assert [(s["step"], s["url"]) for s in steps] == [
+        (0, GAME_ADDRESS), (1, "https://game.orvane.test/marks_steps.html?ailleurs"),
+        (2, "https://game.orvane.test/marks_steps.html?ailleurs")]
+    for seen in steps:
+        assert (seen["nativeType"], seen["native"], seen["clientType"], seen["attribute"]) == \
+            ("boolean", True, "string", "native"), seen
+    client.close_window()
+    assert client.wait() == 0

@@ -3,6 +3,7 @@ emblem's, typed by the path, readable by the game's origin only, and the same an
 method and body."""
 
 import re
+from html.parser import HTMLParser
 from pathlib import Path
 
 import pytest
@@ -104,3 +105,86 @@ def test_other_methods_and_bodies_get_the_get_answer(assets):
     assert launch_page(assets["root by POST"], "root by POST") == page
     assert launch_page(assets["lobby by PUT"], "lobby by PUT") == page
     emblem(assets["emblem by POST"], "emblem by POST")
+
+
+class _Elements(HTMLParser):
+    """Each element of a page as (tag, attributes, its own text), in document order, and the
+    text of its inline scripts."""
+
+    VOID = {"meta", "img", "link", "br", "input"}
+
+    def __init__(self, text):
+        super().__init__()
+        self.elements, self.scripts, self._open = [], [], []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        element = [tag, dict(attrs), ""]
+        self.elements.append(element)
+        if tag not in self.VOID:
+            self._open.append(element)
+
+    def handle_endtag(self, tag):
+        if self._open and self._open[-1][0] == tag:
+            element = self._open.pop()
+            if tag == "script":
+                self.scripts.append(element[2])
+
+    def handle_data(self, data):
+        if self._open:
+            self._open[-1][2] += data
+
+    def find(self, tag, wanted):
+        found = [e for e in self.elements if e[0] == tag and
+                 all(e[1].get(name) == value for name, value in wanted.items())]
+        assert len(found) == 1, f"{tag} {wanted}: {len(found)} found"
+        return found[0]
+
+
+def project_version():
+    cmake = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    return re.search(r"project\([^)]*\bVERSION\s+(\d+\.\d+\.\d+)", cmake).group(1)
+
+
+# (element, what identifies it, its attributes that matter, its text)
+LAUNCH_PAGE_TEXTS = [
+    ("html", {}, {"lang": "fr"}, None),
+    ("title", {}, {}, "Orvane Curulix : Rizedadodo Française"),
+    ("meta", {"name": "theme-color"}, {"content": "#04294d"}, None),
+    ("meta", {"name": "viewport"},
+     {"content": "width=device-width, initial-scale=1, viewport-fit=cover"}, None),
+    ("img", {"class": "emblem"}, {"src": "icon.svg", "alt": "", "aria-hidden": "true"}, None),
+    ("p", {"class": "eyebrow"}, {}, "Simulation politique multijoueur"),
+    ("h1", {}, {}, "Orvane Curulix"),
+    ("p", {"class": "tagline"}, {}, "La politique se joue à plusieurs."),
+    ("div", {"class": "status"}, {"role": "status", "aria-live": "polite"}, ""),
+    ("span", {"class": "spinner"}, {}, ""),
+    ("span", {"id": "message"}, {}, "Connexion à la Rizedadodo\u2026"),
+    ("button", {"id": "retry"}, {"type": "button"}, "Réessayer"),
+    ("span", {"class": "version"}, {}, f"CLIENT {project_version()}"),
+]
+
+# The status line's text in each state, as the page's script sets it.
+STATE_TEXTS = {
+    "connecting": "Connexion à la Rizedadodo\u2026",
+    "opening": "Ouverture de la salle de situation\u2026",
+    "error": "Le serveur est momentanément inaccessible.",
+}
+
+
+def test_the_launch_page_texts_and_accessibility_attributes(assets):
+    page = _Elements(launch_page(assets["root"], "root"))
+    wrong = []
+    for tag, identity, attributes, text in LAUNCH_PAGE_TEXTS:
+        element = page.find(tag, identity)
+        for name, value in attributes.items():
+            if element[1].get(name) != value:
+                wrong.append(f"{tag} {identity}: {name}={element[1].get(name)!r}, not {value!r}")
+        if text is not None and element[2] != text:
+            wrong.append(f"{tag} {identity}: text {element[2]!r}, not {text!r}")
+    assert not wrong, "\n".join(wrong)
+    # The status line is the page's only live region; each state's words are set there.
+    assert [e for e in page.elements if "aria-live" in e[1]] == [page.find("div", {"class": "status"})]
+    script = "".join(page.scripts)
+    for state, text in STATE_TEXTS.items():
+        assert script.count(f'message.textContent = "{text}";') == 1, state

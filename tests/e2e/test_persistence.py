@@ -1,5 +1,7 @@
 """The web data directory: where it is, and that the game's login survives a restart."""
 
+import os
+import stat
 import time
 from dataclasses import dataclass
 
@@ -74,3 +76,29 @@ def test_where_the_web_data_directory_is(case, game, display, launch, user, tmp_
 def _listing(user):
     """Every folder named after the application below the test's user folder."""
     return sorted(path for path in user.root.rglob(APP_ID) if path.is_dir())
+
+
+def test_the_data_directory_follows_the_umask_and_holds_the_cache(game, display, launch, user):
+    """Created with its missing parents as 0777 less the file-creation mask; the engine's cache
+    lives inside it, not in the user's cache folder."""
+    game.route("/launcher.php", page="persist.html", headers=[("Cache-Control", "max-age=3600")])
+    previous = os.umask(0o027)  # the client inherits it
+    try:
+        client = launch(display, user=user)
+    finally:
+        os.umask(previous)
+    game.wait_for_report("persist:after")
+    time.sleep(SETTLE)
+    client.close_window()
+    assert client.wait() == 0
+
+    data = user.default_web_data_dir
+    for folder in (user.home / ".local", user.data_home, data):
+        assert stat.S_IMODE(folder.stat().st_mode) == 0o750, f"{folder}: {oct(folder.stat().st_mode)}"
+    # The page was cacheable: the engine stored it, in a cache folder of the data folder.
+    cached = [p for p in data.rglob("*")
+              if p.is_file() and any("cache" in part.lower() for part in p.relative_to(data).parts)
+              and b"<title>Persistance</title>" in p.read_bytes()]
+    assert cached, f"the page is not cached inside the data folder: {sorted(data.rglob('*'))}"
+    assert not any(APP_ID in p.name or "webkit" in p.name.lower()
+                   for p in user.cache_home.rglob("*")), sorted(user.cache_home.rglob("*"))

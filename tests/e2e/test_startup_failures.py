@@ -1,8 +1,13 @@
 """Failures before the window exists: one report on standard error and status 101."""
 
+import time
 from pathlib import Path
 
 import pytest
+
+from harness import display as x
+from harness.client import APP_ID
+from harness.picture import Box, Picture
 
 SETUP_FAILURE = "Failed to setup app: error encountered during setup hook: "
 NO_DISPLAY = "Failed to initialize gtk backend!"
@@ -17,20 +22,28 @@ def unused_x_display():
     raise AssertionError("no unused X display number between 500 and 599")
 
 
-# Named rows: the display variables of a run with no display to reach (made when the row runs).
+def report_lines(client):
+    return client.stderr.splitlines()
+
+
+# Named rows: the display variables of a run with no display to reach (made when the row runs),
+# and the error that follows the fixed words and ": " in the one report.
 NO_DISPLAY_CASES = [
-    ("nothing set", dict),
-    ("DISPLAY names no X server", lambda: {"DISPLAY": unused_x_display()}),
-    ("WAYLAND_DISPLAY names no compositor", lambda: {"WAYLAND_DISPLAY": "wayland-none"}),
+    ("nothing set", dict, lambda env: "no display is set (neither WAYLAND_DISPLAY nor DISPLAY)"),
+    ("DISPLAY names no X server", lambda: {"DISPLAY": unused_x_display()},
+     lambda env: f"cannot open display {env['DISPLAY']}"),
+    ("WAYLAND_DISPLAY names no compositor", lambda: {"WAYLAND_DISPLAY": "wayland-none"},
+     lambda env: "cannot open display wayland-none"),
 ]
 
 
-@pytest.mark.parametrize("variables", [c[1] for c in NO_DISPLAY_CASES],
+@pytest.mark.parametrize("variables, error", [c[1:] for c in NO_DISPLAY_CASES],
                          ids=[c[0] for c in NO_DISPLAY_CASES])
-def test_without_a_display_the_client_reports_and_exits_101(variables, game, launch):
-    client = launch(None, env=variables())
+def test_without_a_display_the_client_reports_and_exits_101(variables, error, game, launch):
+    env = variables()
+    client = launch(None, env=env)
     assert client.wait() == 101
-    assert NO_DISPLAY in client.stderr
+    assert report_lines(client) == [f"{NO_DISPLAY}: {error(env)}"]
     assert client.stdout == ""
     assert not game.requests()
 
@@ -40,7 +53,9 @@ def test_an_uncreatable_data_directory_is_a_setup_failure(game, display, user, l
     blocker.write_text("a regular file where the data home's parent should be\n")
     client = launch(display, env={"XDG_DATA_HOME": str(blocker / "share")})
     assert client.wait() == 101
-    assert SETUP_FAILURE in client.stderr
+    folder = blocker / "share" / APP_ID
+    assert report_lines(client) == [
+        f"{SETUP_FAILURE}failed to create the web data directory {folder}: Not a directory"]
     assert client.stdout == ""
     assert not game.requests("/launcher.php")
 
@@ -48,5 +63,25 @@ def test_an_uncreatable_data_directory_is_a_setup_failure(game, display, user, l
 def test_arguments_do_not_change_a_startup_failure(game, launch):
     client = launch(None, args=["--display=:0", "--help"])
     assert client.wait() == 101
-    assert NO_DISPLAY in client.stderr
+    assert report_lines(client) == [
+        f"{NO_DISPLAY}: no display is set (neither WAYLAND_DISPLAY nor DISPLAY)"]
     assert client.stdout == ""
+
+
+def test_an_unreachable_game_server_shows_the_engines_error_page_and_nothing_retries(
+        game, display, launch, tmp_path):
+    game.route("/launcher.php", drop=True)
+    client = launch(display)
+    window = client.window()
+    first = game.wait_for_requests("/launcher.php")
+    time.sleep(5.0)
+    assert len(game.requests("/launcher.php")) == len(first), "the client asked again"
+    assert client.running()
+    # The engine's own error page: text on a plain background, not an empty view.
+    shot = Picture(x.screenshot(display.name, window, tmp_path / "load-error.png"))
+    whole = Box(0, 0, shot.width, shot.height)
+    background = shot[(2, shot.height - 2)]
+    text = shot.bounds(whole, lambda colour: sum(abs(a - b) for a, b in zip(colour, background)) > 150)
+    assert text is not None and text.width > 100, f"the view shows no error page (see {shot.path})"
+    client.close_window()
+    assert client.wait() == 0

@@ -39,3 +39,31 @@ def test_window_close_from_the_page_leaves_the_window_and_the_application(game, 
     assert x.client_windows(display.name, client.pid) == [window]
     client.close_window()
     assert client.wait() == 0
+
+
+def test_the_web_view_settings_as_a_page_meets_them(game, display, launch):
+    """Clipboard access from scripts off, Web Audio and WebGL there, the page cache on. (The web
+    inspector shows nothing a page or a key press can reach, and back and forward swipes need a
+    touchpad, which no test display has.)"""
+    # no-store, the test server's default, would keep the page out of the page cache.
+    game.route("/launcher.php", page="settings.html", headers=[("Cache-Control", "no-cache")])
+    client = launch(display)
+    seen = game.wait_for_report("settings")
+    wrong = []
+    if (seen["copy"], seen["paste"]) != (False, False):
+        wrong.append(f"a page script reached the clipboard: copy {seen['copy']}, paste {seen['paste']}")
+    if seen["audioContext"] != "function":
+        wrong.append(f"no Web Audio: AudioContext is {seen['audioContext']}")
+    if seen["webgl"] is not True:
+        wrong.append("no WebGL context")
+
+    # Left for another page of the site and brought back from the page cache, not reloaded.
+    game.wait_for_report("away")
+    shown = [r.value for r in game.wait_for_reports("shown", count=2)]
+    if shown != [{"persisted": False, "instance": seen["instance"]},
+                 {"persisted": True, "instance": seen["instance"]}]:
+        wrong.append(f"not brought back from the page cache: {shown}")
+
+    assert not wrong, "\n".join(wrong)
+    client.close_window()
+    assert client.wait() == 0

@@ -15,8 +15,8 @@
     return internals.invoke(cmd, args, options);
   }
 
-  function transformCallback(callback, once = false) {
-    return internals.transformCallback(callback, once);
+  function transformCallback(callback) {
+    return internals.transformCallback(callback);
   }
 
   function convertFileSrc(filePath, protocol = "asset") {

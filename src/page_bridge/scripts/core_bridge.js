@@ -37,10 +37,12 @@
     return ids[0];
   }
 
-  function transformCallback(callback, once = false) {
+  // Every registered function runs at most once: it leaves the registry before it runs its
+  // target, so a second answer under the same id finds nothing and only warns.
+  function transformCallback(callback) {
     const id = newCallbackId();
     callbacks.set(id, (data) => {
-      if (once) callbacks.delete(id);
+      callbacks.delete(id);
       return callback && callback(data);
     });
     return id;
@@ -87,11 +89,11 @@
       const callback = transformCallback((value) => {
         unregisterCallback(error);
         resolve(value);
-      }, true);
+      });
       const error = transformCallback((reason) => {
         unregisterCallback(callback);
         reject(reason);
-      }, true);
+      });
       try {
         route({ cmd, callback, error, payload, options });
       } catch (reason) {

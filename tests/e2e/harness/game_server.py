@@ -306,8 +306,10 @@ class _Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         # Nothing may come from the engine's cache: a restarted client must ask again, with its
-        # cookies, for every page.
-        self.send_header("Cache-Control", "no-store")
+        # cookies, for every page. A route may say otherwise (no-store also keeps a page out of
+        # the engine's page cache).
+        if not any(name.lower() == "cache-control" for name, _ in headers):
+            self.send_header("Cache-Control", "no-store")
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
