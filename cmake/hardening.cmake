@@ -28,7 +28,8 @@ set(dpkg_env
     "DEB_BUILD_MAINT_OPTIONS=hardening=+all reproducible=-fixfilepath,-fixdebugpath"
     "DEB_CFLAGS_MAINT_STRIP=-g -O2" "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${dpkg_env} ${ORVANE_DPKG_BUILDFLAGS} --get ${kind}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${dpkg_env}
+                          ${ORVANE_DPKG_BUILDFLAGS} --get ${kind}
                   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
                   COMMAND_ERROR_IS_FATAL ANY)
   separate_arguments(flags_${kind} UNIX_COMMAND "${flags}")
