@@ -1,7 +1,9 @@
-"""The Debian package: its contents, the desktop files' validity, lintian, and the packaged
-executable opening a window the desktop recognises as this application."""
+"""The Debian and RPM packages: their contents, the desktop files' validity, lintian and rpmlint,
+the RPM against the .deb, the hardening of both executables, and each packaged executable opening
+a window the desktop recognises as this application."""
 
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -12,9 +14,11 @@ from harness import project
 from harness.client import Client, client_env
 
 ROOT = Path(__file__).resolve().parents[2]
-DEB = Path(os.environ.get("ORVANE_DEB",
-                          ROOT / f"build/package/deb/orvane-republique_{project.version()}_amd64.deb"))
 APP_ID = "fr.orvane.rorivedavu"
+VERSION = project.version()
+PACKAGES = ROOT / "build/package/packages"
+DEB = Path(os.environ.get("ORVANE_DEB", PACKAGES / f"orvane-republique_{VERSION}_amd64.deb"))
+RPM = Path(os.environ.get("ORVANE_RPM", PACKAGES / f"orvane-republique-{VERSION}-1.x86_64.rpm"))
 
 EXPECTED_FILES = {
     "usr/bin/orvane-republique",
@@ -29,13 +33,22 @@ EXPECTED_FILES = {
 }
 
 
+def built(package, variable):
+    if not package.exists():
+        if os.environ.get(variable):
+            pytest.fail(f"the package {package} was not built")
+        pytest.skip(f"no package at {package}: ./dev package builds it (./dev test always does)")
+    return package
+
+
 @pytest.fixture(scope="module")
 def deb():
-    if not DEB.exists():
-        if os.environ.get("ORVANE_DEB"):
-            pytest.fail(f"the package {DEB} was not built")
-        pytest.skip(f"no package at {DEB}: ./dev package builds it (./dev test always does)")
-    return DEB
+    return built(DEB, "ORVANE_DEB")
+
+
+@pytest.fixture(scope="module")
+def rpm():
+    return built(RPM, "ORVANE_RPM")
 
 
 @pytest.fixture(scope="module")
@@ -55,7 +68,7 @@ def test_the_package_holds_exactly_the_install_layout(deb, unpacked):
     fields = run("dpkg-deb", "-f", str(deb), "Package", "Version", "Architecture", "Section",
                  "Maintainer", "Depends").stdout
     assert "Package: orvane-republique" in fields
-    assert f"Version: {project.version()}" in fields
+    assert f"Version: {VERSION}" in fields
     assert "Architecture: amd64" in fields
     assert "Section: web" in fields
     assert "Maintainer: Orvane Curulix <support@orvane.fr>" in fields
@@ -90,9 +103,7 @@ def test_the_icons_decode_at_their_sizes(unpacked):
         assert int.from_bytes(header[20:24], "big") == size
 
 
-def test_the_packaged_client_opens_a_window_the_desktop_recognises(unpacked, display, user,
-                                                                   resources, tmp_path):
-    executable = unpacked / "usr/bin/orvane-republique"
+def opens_a_window_the_desktop_recognises(executable, display, user, resources, tmp_path):
     client = Client(str(executable), (), client_env(user, display.name), user.cwd, tmp_path,
                     display.name, "packaged")
     resources.add(client, client.finish)
@@ -104,3 +115,174 @@ def test_the_packaged_client_opens_a_window_the_desktop_recognises(unpacked, dis
     assert "Icon (32 x 32)" in icon, icon[:200]
     client.close_window()
     assert client.wait() == 0
+
+
+def test_the_packaged_client_opens_a_window_the_desktop_recognises(unpacked, display, user,
+                                                                   resources, tmp_path):
+    opens_a_window_the_desktop_recognises(unpacked / "usr/bin/orvane-republique", display, user,
+                                          resources, tmp_path)
+
+
+# --- The RPM: the same install rules as the .deb, for the distributions that take RPMs.
+
+# Where the scratch root keeps its RPM database (below the root, as every --root path is).
+RPM_DB = "/var/lib/rpm"
+
+
+def rpm_query(package, query_format):
+    result = run("rpm", "-qp", "--queryformat", query_format, str(package))
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
+@pytest.fixture(scope="module")
+def scratch_root(rpm, tmp_path_factory):
+    """The RPM installed into an empty folder: only the package's own files are there."""
+    root = tmp_path_factory.mktemp("rpm-root")
+    result = run("rpm", "--root", str(root), "--dbpath", RPM_DB, "--nodeps", "-i", str(rpm))
+    assert result.returncode == 0, result.stdout + result.stderr
+    return root
+
+
+def deb_fields(deb):
+    """The .deb's control fields, each by its first line."""
+    lines = run("dpkg-deb", "-f", str(deb)).stdout
+    return dict(re.findall(r"^(\S+): (.*)$", lines, re.MULTILINE))
+
+
+def test_the_rpm_is_named_and_described_from_the_project(deb, rpm):
+    assert rpm.name == f"orvane-republique-{VERSION}-1.x86_64.rpm"
+    name, version, release, arch = rpm_query(
+        rpm, "%{NAME}\n%{VERSION}\n%{RELEASE}\n%{ARCH}\n").splitlines()
+    assert (name, version, release, arch) == ("orvane-republique", VERSION, "1", "x86_64")
+    assert version == deb_fields(deb)["Version"]
+
+    summary, licence, url = rpm_query(rpm, "%{SUMMARY}\n%{LICENSE}\n%{URL}\n").splitlines()
+    assert summary == "Client natif d'Orvane Curulix : Rizedadodo Française"
+    assert licence == "LicenseRef-proprietary"
+    assert url == "https://rizedadodo.orvane.fr/"
+    assert url == deb_fields(deb)["Homepage"]
+    # The .deb's extended description, a line per line, is the RPM's description.
+    deb_description = run("dpkg-deb", "-f", str(deb), "Description").stdout.splitlines()
+    assert deb_description[0] == summary
+    assert rpm_query(rpm, "%{DESCRIPTION}").splitlines() == [
+        line.removeprefix(" ") for line in deb_description[1:]]
+
+    changelog = run("rpm", "-qp", "--changelog", str(rpm)).stdout
+    assert re.match(rf"\* \w{{3}} \w{{3}} \d\d \d{{4}} Orvane Curulix <support@orvane.fr> - "
+                    rf"{re.escape(VERSION)}-1\n- \S", changelog), changelog
+
+
+def test_the_rpm_holds_the_debs_files_with_the_same_modes_and_owners(deb, rpm, unpacked):
+    # rpm -qlp names every file and every folder the package owns; of the folders, only its
+    # documentation folder: the others belong to the filesystem and the icon theme.
+    listed = set(run("rpm", "-qlp", str(rpm)).stdout.split())
+    deb_files = {str(path.relative_to(unpacked)) for path in unpacked.rglob("*")
+                 if not path.is_dir()}
+    assert listed == {f"/{name}" for name in deb_files} | {"/usr/share/doc/orvane-republique"}
+
+    rpm_entries = {}
+    for line in rpm_query(rpm, "[%{FILEMODES:perms} %{FILEUSERNAME}/%{FILEGROUPNAME} "
+                               "%{FILENAMES}\n]").splitlines():
+        mode, owner, path = line.split(" ", 2)
+        rpm_entries[path] = (mode, owner)
+    deb_entries = {}
+    for line in run("dpkg-deb", "-c", str(deb)).stdout.splitlines():
+        mode, owner, _size, _date, _time, path = line.split(None, 5)
+        deb_entries["/" + path.removeprefix("./").rstrip("/")] = (mode, owner)
+    assert rpm_entries.keys() <= deb_entries.keys()
+    assert {path: rpm_entries[path] for path in rpm_entries} == \
+        {path: deb_entries[path] for path in rpm_entries}
+    assert rpm_entries["/usr/bin/orvane-republique"] == ("-rwxr-xr-x", "root/root")
+
+
+def debian_package_of(soname):
+    """The installed Debian package that holds a 64-bit shared library, by its soname."""
+    owners = run("dpkg-query", "-S", f"*/x86_64-linux-gnu/{soname}").stdout.splitlines()
+    packages = {line.split(":", 1)[0] for line in owners if line.endswith(f"/{soname}")}
+    assert len(packages) == 1, (soname, owners)
+    return packages.pop()
+
+
+def test_the_rpm_requires_the_libraries_the_deb_depends_on(deb, rpm):
+    requires = run("rpm", "-qpR", str(rpm)).stdout.split("\n")
+    requires = [line.strip() for line in requires if line.strip()]
+    # Only what rpmbuild derives: sonames (with their symbol versions), the dynamic loader's hash
+    # style and rpm's own features; no distribution's package names.
+    soname = re.compile(r"^(lib[\w.+-]+\.so[.\d]*)\((GLIBC\w*_[\d.]+|GCC_[\d.]+|CXXABI_[\d.]+|"
+                        r"GLIBCXX_[\d.]+|)\)\(64bit\)$")
+    others = [line for line in requires if not soname.match(line)
+              and not line.startswith(("rtld(", "rpmlib("))]
+    assert not others, requires
+    libraries = {soname.match(line).group(1) for line in requires if soname.match(line)}
+    assert "libwebkit2gtk-4.1.so.0" in libraries, requires
+
+    # The .deb's Depends come from the same executable through dpkg-shlibdeps: on this machine
+    # each soname the RPM requires is in exactly one of the packages the .deb depends on.
+    depends = deb_fields(deb)["Depends"]
+    deb_packages = {re.match(r"\s*([\w.+-]+)", item).group(1) for item in depends.split(",")}
+    assert {debian_package_of(library) for library in libraries} == deb_packages
+
+
+def test_rpmlint_reports_no_error(rpm):
+    result = run("rpmlint", "-c", str(ROOT / "packaging/rpmlint.toml"), str(rpm))
+    output = result.stdout + result.stderr
+    assert re.search(r"1 packages and 0 specfiles checked; 0 errors", output), output
+    assert not [line for line in output.splitlines() if ": E: " in line], output
+
+
+def test_the_rpm_installs_into_a_scratch_root_and_starts_there(rpm, scratch_root, display, user,
+                                                               resources, tmp_path):
+    installed = {f"/{path.relative_to(scratch_root)}" for path in scratch_root.rglob("*")
+                 if path.is_file() and not f"/{path.relative_to(scratch_root)}".startswith(RPM_DB)}
+    listed = set(run("rpm", "-qlp", str(rpm)).stdout.split())
+    assert installed == listed - {"/usr/share/doc/orvane-republique"}
+    # The scratch root holds nothing but the package: the executable runs from there with the
+    # system's own libraries, as it would on a machine that has them.
+    opens_a_window_the_desktop_recognises(scratch_root / "usr/bin/orvane-republique", display,
+                                          user, resources, tmp_path)
+
+
+HARDENING_CHECKS = ("Position Independent Executable", "Stack protected",
+                    "Fortify Source functions", "Read-only relocations", "Immediate binding",
+                    "Stack clash protection", "Control flow integrity")
+CONTROL_FLOW = "Control flow integrity"
+
+
+def c_start_files_declare_control_flow_protection():
+    """The linker marks an executable as control-flow protected only when every object it links
+    is marked, the C library's start files included; Debian 12's are not, so no executable built
+    there can carry the mark, whatever its own code was compiled with."""
+    files = [run("g++", f"-print-file-name={name}").stdout.strip()
+             for name in ("Scrt1.o", "crti.o", "crtn.o")]
+    return all("x86 feature: IBT, SHSTK" in run("readelf", "-n", path).stdout for path in files)
+
+
+def branch_targets_are_marked(executable):
+    """Code compiled with -fcf-protection starts its functions with endbr64; without it an
+    executable has only the few of the compiler's own start-up code."""
+    code = run("objdump", "-d", "--no-show-raw-insn", str(executable)).stdout
+    marks = len(re.findall(r"\tendbr64\b", code))
+    returns = len(re.findall(r"\tret\b", code))
+    return marks >= returns // 2 and marks > 0, f"{marks} endbr64, {returns} ret"
+
+
+def hardening_failures(executable):
+    """The hardening-check verdicts that say "no", with the report."""
+    report = run("hardening-check", str(executable)).stdout
+    checks = dict(re.findall(r"^ (.+?): (.*)$", report, re.MULTILINE))
+    assert set(HARDENING_CHECKS) <= checks.keys(), report
+    failures = [name for name, verdict in checks.items() if verdict.startswith("no")]
+    if CONTROL_FLOW in failures and not c_start_files_declare_control_flow_protection():
+        marked, counts = branch_targets_are_marked(executable)
+        if marked:
+            failures.remove(CONTROL_FLOW)
+        report += f"(control flow: the C start files are unmarked; its code has {counts})\n"
+    return failures, report
+
+
+@pytest.mark.parametrize("package", ["deb", "rpm"])
+def test_the_packaged_executable_is_hardened(package, request):
+    root = request.getfixturevalue({"deb": "unpacked", "rpm": "scratch_root"}[package])
+    failures, report = hardening_failures(root / "usr/bin/orvane-republique")
+    assert not failures, report

@@ -124,7 +124,10 @@ TEST_F(SpawnDetached, ReportsAProgramThatCannotStart) {
 }
 
 TEST_F(SpawnDetached, ReturnsWhileALongLauncherKeepsRunning) {
-  const fs::path program = recorder("slow", "sleep 30\n");
+  // After recording, the launcher writes its process id and becomes a 30 s sleep under that id.
+  const std::string pid_out = (dir_ / "slow-pid.out").string();
+  const fs::path program = recorder("slow", "echo $$ > \"" + pid_out + ".tmp\"\nmv \"" + pid_out +
+                                                ".tmp\" \"" + pid_out + "\"\nexec sleep 30\n");
   auto started = spawn_detached(Launcher{program.string(), {"addr"}, std::nullopt});
   ASSERT_TRUE(started.has_value());
   // Had the start waited for the launcher to end, this would not be reached for 30 s; the
@@ -132,7 +135,10 @@ TEST_F(SpawnDetached, ReturnsWhileALongLauncherKeepsRunning) {
   const auto lines = wait_for_lines("slow");
   ASSERT_GE(lines.size(), 1u);
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  std::system(("pkill -f '" + program.string() + "'").c_str());
+  // Ended by its process id: it is no child of ours, and nothing else may be touched.
+  const auto pid = wait_for_lines("slow-pid");
+  ASSERT_EQ(pid.size(), 1u);
+  EXPECT_EQ(kill(std::stoi(pid[0]), SIGTERM), 0);
 }
 
 TEST_F(SpawnDetached, EnvironmentEntryReachesOnlyThatLauncher) {
