@@ -1,7 +1,6 @@
 #include "assets/asset_service.h"
 
 #include <brotli/decode.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 
 #include "mime/content_signature.h"
 #include "mime/sniffing.h"
+#include "shell/random_bytes.h"
 #include "url/percent_encoding.h"
 
 namespace orvane::assets {
@@ -65,11 +65,14 @@ std::vector<Directive> parse_policy(std::string_view policy) {
 }
 
 // Replaces each placeholder occurrence with its own new nonce; returns the nonces in order.
-std::vector<std::string> fill_nonces(std::string& text, std::string_view placeholder,
-                                     const NonceSource& next_nonce) {
+Result<std::vector<std::string>, std::string> fill_nonces(std::string& text,
+                                                          std::string_view placeholder,
+                                                          const NonceSource& next_nonce) {
   std::vector<std::string> nonces;
   for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
-    nonces.push_back(std::to_string(next_nonce()));
+    auto nonce = next_nonce();
+    if (!nonce) return unexpected(nonce.error());
+    nonces.push_back(std::to_string(*nonce));
     text.replace(at, placeholder.size(), nonces.back());
     at += nonces.back().size();
   }
@@ -131,14 +134,11 @@ std::string_view type_by_extension(std::string_view working_path) {
 
 }  // namespace
 
-std::uint64_t random_nonce() {
+Result<std::uint64_t, std::string> random_nonce() {
+  std::array<std::uint8_t, sizeof(std::uint64_t)> bytes{};
+  if (auto filled = shell::random_bytes(bytes); !filled) return unexpected(filled.error());
   std::uint64_t value = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(&value);
-  std::size_t filled = 0;
-  while (filled < sizeof value) {
-    const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
-    if (got > 0) filled += static_cast<std::size_t>(got);
-  }
+  for (std::uint8_t byte : bytes) value = (value << 8) | byte;
   return value;
 }
 
@@ -176,8 +176,10 @@ std::string content_type(std::string_view working_path, std::string_view body) {
   return std::string(type_by_extension(working_path));
 }
 
-std::string policy_for_page(std::string_view content_security_policy, std::string& text,
-                            std::span<const HashSource> hashes, const NonceSource& next_nonce) {
+Result<std::string, std::string> policy_for_page(std::string_view content_security_policy,
+                                                 std::string& text,
+                                                 std::span<const HashSource> hashes,
+                                                 const NonceSource& next_nonce) {
   auto directives = parse_policy(content_security_policy);
   std::vector<std::string> script_hashes;
   std::vector<std::string> style_hashes;
@@ -185,10 +187,12 @@ std::string policy_for_page(std::string_view content_security_policy, std::strin
     (hash.kind == HashSource::Kind::kScript ? script_hashes : style_hashes)
         .emplace_back(hash.source);
   }
-  add_sources(directives, "script-src", fill_nonces(text, kScriptNoncePlaceholder, next_nonce),
-              script_hashes);
-  add_sources(directives, "style-src", fill_nonces(text, kStyleNoncePlaceholder, next_nonce),
-              style_hashes);
+  auto script_nonces = fill_nonces(text, kScriptNoncePlaceholder, next_nonce);
+  if (!script_nonces) return unexpected(script_nonces.error());
+  auto style_nonces = fill_nonces(text, kStyleNoncePlaceholder, next_nonce);
+  if (!style_nonces) return unexpected(style_nonces.error());
+  add_sources(directives, "script-src", *script_nonces, script_hashes);
+  add_sources(directives, "style-src", *style_nonces, style_hashes);
 
   std::string header;
   for (const auto& [name, sources] : directives) {
@@ -221,8 +225,13 @@ Lookup lookup(const AssetTables& tables, std::string_view path,
     asset.body = std::move(*content);
     if (ends_with(key, ".html") && content_security_policy) {
       asset.body = valid_utf8(std::move(asset.body));
-      asset.policy =
+      auto policy =
           policy_for_page(*content_security_policy, asset.body, hashes_of(tables, key), next_nonce);
+      if (!policy) {
+        result.failure = "could not make a nonce for " + key + ": " + policy.error();
+        return result;
+      }
+      asset.policy = std::move(*policy);
     }
     asset.content_type = content_type(p, asset.body);
     result.asset = std::move(asset);
@@ -242,6 +251,12 @@ std::string window_origin(const url::Url& start_address) {
 shell::SchemeResponse respond(const Lookup& lookup, std::string_view window_origin) {
   shell::SchemeResponse response;
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(window_origin));
+  if (lookup.failure) {
+    response.status = 500;
+    response.content_type = "text/plain";
+    response.body = *lookup.failure;
+    return response;
+  }
   if (!lookup.asset) {
     response.status = 500;
     response.content_type = "text/plain";

@@ -23,10 +23,11 @@ struct AssetTables {
   std::span<const PageHashes> hashes;
 };
 
-using NonceSource = std::function<std::uint64_t()>;
+// A fresh nonce, or why none could be made.
+using NonceSource = std::function<Result<std::uint64_t, std::string>()>;
 
 // 8 bytes from the kernel's random source.
-std::uint64_t random_nonce();
+Result<std::uint64_t, std::string> random_nonce();
 
 // The path of a request address: what follows `own_origin` before any '?' or '#'; "" when the
 // address does not start with the own origin.
@@ -41,6 +42,8 @@ struct ServedAsset {
 struct Lookup {
   std::string working_path;  // P: decoded, without one trailing and one leading '/'
   std::optional<ServedAsset> asset;  // absent: not found
+  // Set when the asset was found but could not be served (no nonce could be made).
+  std::optional<std::string> failure;
 };
 
 Lookup lookup(const AssetTables& tables, std::string_view request_path,
@@ -52,8 +55,11 @@ std::string content_type(std::string_view working_path, std::string_view body);
 
 // The policy of one HTML response: `text` gets a fresh nonce for each placeholder occurrence,
 // and the policy gets those nonces and the page's recorded hashes.
-std::string policy_for_page(std::string_view content_security_policy, std::string& text,
-                            std::span<const HashSource> hashes, const NonceSource& next_nonce);
+// Fails when the nonce source does.
+Result<std::string, std::string> policy_for_page(std::string_view content_security_policy,
+                                                 std::string& text,
+                                                 std::span<const HashSource> hashes,
+                                                 const NonceSource& next_nonce);
 
 // scheme://host[:port] of a start address; "null" for data: addresses or addresses without host.
 std::string window_origin(const url::Url& start_address);

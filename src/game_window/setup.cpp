@@ -21,13 +21,15 @@ const char* describe(url::Error error) {
   return "unknown URL error";
 }
 
-// Applies the navigation decision; addresses meant for the desktop go to the opener, whose
-// failure changes nothing (the navigation is denied either way).
+// Applies the navigation decision; addresses meant for the desktop go to the opener when the
+// hand-off budget admits them, and the opener's failure changes nothing (the navigation is
+// denied either way).
 shell::NavigationHandler navigation_handler(const shell::App& app) {
-  return [app](const url::Url& target) {
+  return [app](const url::Url& target, shell::Gesture gesture) {
     const NavigationDecision decision = decide_navigation(target, kGameHost);
     if (decision.open_externally) {
-      if (auto opener = app.state<shell::OpenerState>()) (void)opener->open(target.href());
+      auto opener = app.state<shell::OpenerState>();
+      if (opener && opener->admit_hand_off(target.href(), gesture)) (void)opener->open(target.href());
     }
     return decision.allow ? shell::NavigationVerdict::kAllow : shell::NavigationVerdict::kDeny;
   };

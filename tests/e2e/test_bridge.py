@@ -183,7 +183,7 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
         "pause": 3000,  # time for the test to count the first request's lines alone
     })
     client = launch(display)
-    # The page's own scripts cannot see the key go by, even wrapping Headers and JSON.stringify.
+    # The page's own scripts cannot see the key go by (see the test above for both routes).
     assert game.wait_for_report("key")["key"] is None
     # The scheme request: still unanswered after five seconds, one line on standard error.
     assert game.wait_for_report("request:exit", timeout=20) == {"state": "pending"}
@@ -200,6 +200,24 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
         # The diagnostic shows nothing of a key's shape: a run of exactly 20 Z85 characters.
         tokens = re.findall(rf"(?<![{Z85}])[{Z85}]{{20}}(?![{Z85}])", line)
         assert set(tokens) <= {BOGUS_KEY}, f"the diagnostic shows something like a key: {line!r}"
+    client.close_window()
+    assert client.wait() == 0
+
+
+@pytest.mark.parametrize("policy", ROUTES.values(), ids=ROUTES.keys())
+def test_page_scripts_that_redefine_built_ins_never_catch_the_invoke_key(policy, game, display,
+                                                                          launch):
+    """Accessors on Object.prototype, instanceof hooks and wrapped globals, all in place while
+    the page API makes a call: none of them sees the invoke key, and the call still works."""
+    headers = [("Content-Security-Policy", policy)] if policy else []
+    game.route("/launcher.php", page="ipc.html", headers=headers)
+    game.route_case({"captureKey": True})
+    client = launch(display)
+    caught = game.wait_for_report("key", timeout=30)
+    assert caught["key"] is None, f"a page script caught the key:\n{caught['key']}"
+    assert caught["call"] == {"state": "rejected", "reason": refused("plugin:process|restart"),
+                              "reasonType": "string"}, caught["call"]
+    assert client.running()
     client.close_window()
     assert client.wait() == 0
 
