@@ -208,15 +208,17 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
 def test_page_scripts_that_redefine_built_ins_never_catch_the_invoke_key(policy, game, display,
                                                                           launch):
     """Accessors on Object.prototype, instanceof hooks and wrapped globals, all in place while
-    the page API makes a call: none of them sees the invoke key, and the call still works."""
+    the page API makes two calls: none of them sees the invoke key, and the calls still work."""
     headers = [("Content-Security-Policy", policy)] if policy else []
     game.route("/launcher.php", page="ipc.html", headers=headers)
     game.route_case({"captureKey": True})
     client = launch(display)
-    caught = game.wait_for_report("key", timeout=30)
-    assert caught["key"] is None, f"a page script caught the key:\n{caught['key']}"
-    assert caught["call"] == {"state": "rejected", "reason": refused("plugin:process|restart"),
-                              "reasonType": "string"}, caught["call"]
+    report = game.wait_for_report("key", timeout=30)
+    for number, caught in enumerate(report["caught"], 1):
+        assert caught is None, f"a page script caught the key in call {number}:\n{caught}"
+    refusal = {"state": "rejected", "reason": refused("plugin:process|restart"),
+               "reasonType": "string"}
+    assert report["calls"] == [refusal, refusal], report["calls"]
     assert client.running()
     client.close_window()
     assert client.wait() == 0
