@@ -44,6 +44,7 @@ Result<std::uint32_t, std::string> message_id(const nlohmann::json& message, con
 
 enum class Nesting { kWithinBound, kTooDeep };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only nlohmann::json's destructor, which frees.
 struct PageJson {
   nlohmann::json value;
   Nesting nesting = Nesting::kWithinBound;
