@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "shell/log_text.h"
 
 extern char** environ;
 
@@ -40,7 +43,46 @@ bool contains_microsoft(std::string_view text) {
   return lower.find("microsoft") != std::string::npos;
 }
 
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// `list` (WSLENV's value: names with optional "/flags", separated by ':') without empty items and
+// items for `name`, then `name`.
+std::string wslenv_naming(std::string_view list, std::string_view name) {
+  std::string out;
+  while (!list.empty()) {
+    const auto end = list.find(':');
+    const std::string_view item = list.substr(0, end);
+    list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    if (item.empty() || item.substr(0, item.find('/')) == name) continue;
+    out.append(item).append(":");
+  }
+  return out.append(name);
+}
+
 }  // namespace
+
+std::vector<std::string> launcher_environment(const std::vector<std::string>& inherited,
+                                              const Launcher& launcher) {
+  if (!launcher.environment) return inherited;
+  const std::string& entry = *launcher.environment;
+  const std::string name = entry.substr(0, entry.find('='));
+  constexpr std::string_view kWslenv = "WSLENV=";
+  std::vector<std::string> environment;
+  std::string_view wslenv;
+  for (const auto& inherited_entry : inherited) {
+    if (starts_with(inherited_entry, name + "=")) continue;
+    if (starts_with(inherited_entry, kWslenv)) {
+      wslenv = std::string_view(inherited_entry).substr(kWslenv.size());
+      continue;
+    }
+    environment.push_back(inherited_entry);
+  }
+  environment.push_back(entry);
+  environment.push_back(std::string(kWslenv) + wslenv_naming(wslenv, name));
+  return environment;
+}
 
 bool mentions_microsoft(std::string_view kernel_release, std::string_view kernel_version) {
   return contains_microsoft(kernel_release) || contains_microsoft(kernel_version);
@@ -70,9 +112,11 @@ Result<void, std::string> spawn_detached(const Launcher& launcher) {
   argv.push_back(const_cast<char*>(launcher.program.c_str()));
   for (const auto& argument : launcher.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> inherited;
+  for (char** entry = environ; *entry != nullptr; ++entry) inherited.emplace_back(*entry);
+  const std::vector<std::string> environment = launcher_environment(inherited, launcher);
   std::vector<char*> envp;
-  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
-  if (launcher.environment) envp.push_back(const_cast<char*>(launcher.environment->c_str()));
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 
   // The grandchild reports a failed exec through this pipe; a successful exec closes it.
@@ -136,6 +180,26 @@ Result<void, std::string> open_external(std::string_view address,
     if (last) return last;
   }
   return last;
+}
+
+void OpenerState::note_user_action() {
+  std::lock_guard lock(mutex_);
+  budget_.note_user_action(std::chrono::steady_clock::now());
+}
+
+bool OpenerState::admit_hand_off(std::string_view address, Gesture gesture) {
+  HandOffVerdict verdict;
+  {
+    std::lock_guard lock(mutex_);
+    verdict = budget_.ask(std::chrono::steady_clock::now(), gesture);
+  }
+  if (verdict == HandOffVerdict::kDropAndReport) {
+    std::fprintf(stderr,
+                 "orvane: dropped a hand-off to the desktop of %s and any more until one opens: "
+                 "the page asked for more than a few\n",
+                 log_text(address).c_str());
+  }
+  return verdict == HandOffVerdict::kOpen;
 }
 
 }  // namespace orvane::shell

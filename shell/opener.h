@@ -4,6 +4,7 @@
 // can be started. The address always travels as one argument (or, for PowerShell, in an
 // environment variable): no shell ever parses it.
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "base/result.h"
 #include "shell/facility.h"
+#include "shell/hand_off_budget.h"
 
 namespace orvane::shell {
 
@@ -27,6 +29,13 @@ inline constexpr std::string_view kPowerShellAddressVariable = "ORVANE_OPEN_ADDR
 
 // The launchers to try for `address`, in order. `windows_subsystem` adds PowerShell first.
 std::vector<Launcher> launchers_for(std::string_view address, bool windows_subsystem);
+
+// The environment a launcher starts with: `inherited` ("NAME=value" entries) without any entry of
+// the launcher's own variable, then that variable, and a WSLENV that names it, kept in the
+// existing WSLENV's list when there is one: on Microsoft's Linux subsystem, only the variables
+// WSLENV names reach a Windows program such as PowerShell.
+std::vector<std::string> launcher_environment(const std::vector<std::string>& inherited,
+                                              const Launcher& launcher);
 
 // Whether kernel texts (osrelease, version) name Microsoft's Linux subsystem, in any case.
 bool mentions_microsoft(std::string_view kernel_release, std::string_view kernel_version);
@@ -47,6 +56,17 @@ struct OpenerState {
                                  const std::optional<std::string>& program = std::nullopt) const {
     return open_external(address, program);
   }
+
+  // A real button or key press on one of the application's windows.
+  void note_user_action();
+
+  // Whether a hand-off a page asked for may go to the desktop now (see HandOffBudget). The first
+  // of a run of refused ones is noted on standard error, with the address escaped and cut.
+  bool admit_hand_off(std::string_view address, Gesture gesture);
+
+ private:
+  std::mutex mutex_;
+  HandOffBudget budget_{std::chrono::steady_clock::now()};
 };
 
 // The "opener" facility: keeps an OpenerState in the application from start-up on.

@@ -11,6 +11,7 @@
 #include "shell/data_directory.h"
 #include "shell/downloads.h"
 #include "shell/glib_callback.h"
+#include "shell/opener.h"
 #include "shell/web_context.h"
 
 namespace orvane::shell {
@@ -92,7 +93,9 @@ void connect_navigation(WebKitWebView* view, NavigationHandler handler) {
         const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         auto target = url::parse(uri ? uri : "");
         if (!target) return FALSE;  // a target that does not parse proceeds
-        if (handler(*target) == NavigationVerdict::kAllow) {
+        const Gesture gesture =
+            webkit_navigation_action_is_user_gesture(action) ? Gesture::kClaimed : Gesture::kNone;
+        if (handler(*target, gesture) == NavigationVerdict::kAllow) {
           webkit_policy_decision_use(decision);
         } else {
           webkit_policy_decision_ignore(decision);
@@ -101,7 +104,16 @@ void connect_navigation(WebKitWebView* view, NavigationHandler handler) {
       });
 }
 
-void connect_input(WebKitWebView* view) {
+void connect_input(const App& app, WebKitWebView* view) {
+  // Real presses, which no page can make, are what lets a page hand an address to the desktop.
+  auto on_press = [app](GtkWidget*, GdkEvent* event) -> gboolean {
+    if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS) {
+      if (auto opener = app.state<OpenerState>()) opener->note_user_action();
+    }
+    return FALSE;
+  };
+  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "button-press-event", on_press);
+  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "key-press-event", on_press);
   auto on_button = [](WebKitWebView* view, GdkEventButton* event) -> gboolean {
     if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
     if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
@@ -248,7 +260,7 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   }
 
   if (navigation_handler_) connect_navigation(view, navigation_handler_);
-  connect_input(view);
+  connect_input(app_, view);
   connect_drops(app_, label_, view);
   // A page closing its window takes only the web view away; the window stays until the user
   // closes it.

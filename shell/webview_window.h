@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "shell/app.h"
 #include "shell/download.h"
+#include "shell/hand_off_budget.h"
 #include "shell/window_geometry.h"
 #include "url/url.h"
 
@@ -19,7 +20,8 @@ namespace orvane::shell {
 enum class NavigationVerdict { kAllow, kDeny };
 
 // Decides a navigation of the web view (top frame and sub-frames alike) from its parsed target.
-using NavigationHandler = std::function<NavigationVerdict(const url::Url& target)>;
+// `gesture`: whether the engine reports the navigation as started by a user gesture.
+using NavigationHandler = std::function<NavigationVerdict(const url::Url& target, Gesture gesture)>;
 
 // What build() gives back. The shell keeps the window alive; callers may simply drop this.
 struct WebviewWindow {

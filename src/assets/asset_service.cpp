@@ -80,7 +80,12 @@ Lookup lookup(const AssetTables& tables, std::string_view path,
     asset.body = std::move(*content);
     if (key.ends_with(".html") && !policy.empty()) {
       asset.body = utf8::make_valid(std::move(asset.body));
-      asset.policy = policy_for_page(policy, asset.body, hashes_of(tables, key), next_nonce);
+      auto header = policy_for_page(policy, asset.body, hashes_of(tables, key), next_nonce);
+      if (!header) {
+        result.failure = "could not make a nonce for " + key + ": " + header.error();
+        return result;
+      }
+      asset.policy = std::move(*header);
     }
     asset.content_type = content_type(p, asset.body);
     result.asset = std::move(asset);
@@ -100,6 +105,12 @@ std::string window_origin(const url::Url& start_address) {
 shell::SchemeResponse respond(Lookup lookup, std::string_view window_origin) {
   shell::SchemeResponse response;
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(window_origin));
+  if (lookup.failure) {
+    response.status = 500;
+    response.content_type = "text/plain";
+    response.body = std::move(*lookup.failure);
+    return response;
+  }
   if (!lookup.asset) {
     response.status = 500;
     response.content_type = "text/plain";

@@ -37,6 +37,8 @@ struct ServedAsset {
 struct Lookup {
   std::string working_path;  // P: decoded, without one trailing and one leading '/'
   std::optional<ServedAsset> asset;  // absent: not found
+  // Set when the asset was found but could not be served (no nonce could be made).
+  std::optional<std::string> failure;
 };
 
 // An empty `policy` serves HTML pages as they are stored, placeholders and all.

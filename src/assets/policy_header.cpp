@@ -1,10 +1,11 @@
 #include "assets/policy_header.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
+
+#include "shell/random_bytes.h"
 
 namespace orvane::assets {
 namespace {
@@ -14,11 +15,14 @@ constexpr std::string_view kStyleDirective = "style-src";
 constexpr std::string_view kSelf = "'self'";
 
 // Replaces each placeholder occurrence with its own new nonce; returns the nonces in order.
-std::vector<std::string> fill_nonces(std::string& text, std::string_view placeholder,
-                                     const NonceSource& next_nonce) {
+Result<std::vector<std::string>, std::string> fill_nonces(std::string& text,
+                                                          std::string_view placeholder,
+                                                          const NonceSource& next_nonce) {
   std::vector<std::string> nonces;
   for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
-    nonces.push_back(std::to_string(next_nonce()));
+    auto nonce = next_nonce();
+    if (!nonce) return unexpected(nonce.error());
+    nonces.push_back(std::to_string(*nonce));
     text.replace(at, placeholder.size(), nonces.back());
     at += nonces.back().size();
   }
@@ -47,21 +51,24 @@ void append_directive(std::string& header, std::string_view name,
 
 }  // namespace
 
-std::uint64_t random_nonce() {
+Result<std::uint64_t, std::string> random_nonce() {
+  std::array<std::uint8_t, sizeof(std::uint64_t)> bytes{};
+  if (auto filled = shell::random_bytes(bytes); !filled) return unexpected(filled.error());
   std::uint64_t value = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(&value);
-  std::size_t filled = 0;
-  while (filled < sizeof value) {
-    const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
-    if (got > 0) filled += static_cast<std::size_t>(got);
-  }
+  for (std::uint8_t byte : bytes) value = (value << 8) | byte;
   return value;
 }
 
-std::string policy_for_page(const shell::ContentSecurityPolicy& policy, std::string& text,
-                            std::span<const HashSource> hashes, const NonceSource& next_nonce) {
-  AddedSources script{fill_nonces(text, kScriptNoncePlaceholder, next_nonce), {}};
-  AddedSources style{fill_nonces(text, kStyleNoncePlaceholder, next_nonce), {}};
+Result<std::string, std::string> policy_for_page(const shell::ContentSecurityPolicy& policy,
+                                                 std::string& text,
+                                                 std::span<const HashSource> hashes,
+                                                 const NonceSource& next_nonce) {
+  auto script_nonces = fill_nonces(text, kScriptNoncePlaceholder, next_nonce);
+  if (!script_nonces) return unexpected(script_nonces.error());
+  auto style_nonces = fill_nonces(text, kStyleNoncePlaceholder, next_nonce);
+  if (!style_nonces) return unexpected(style_nonces.error());
+  AddedSources script{std::move(*script_nonces), {}};
+  AddedSources style{std::move(*style_nonces), {}};
   for (const auto& hash : hashes) {
     (hash.kind == HashSource::Kind::kScript ? script : style).hashes.push_back(hash.source);
   }

@@ -9,20 +9,24 @@
 #include <string>
 
 #include "assets/asset_table.h"
+#include "base/result.h"
 #include "shell/descriptor.h"
 
 namespace orvane::assets {
 
-using NonceSource = std::function<std::uint64_t()>;
+// A fresh nonce, or why none could be made.
+using NonceSource = std::function<Result<std::uint64_t, std::string>()>;
 
 // 8 bytes from the kernel's random source.
-std::uint64_t random_nonce();
+Result<std::uint64_t, std::string> random_nonce();
 
 // `text` gets a fresh nonce for each placeholder occurrence; the returned header value is
 // `policy` with those nonces and `hashes` added to script-src and style-src (each directive is
-// created at the end when the policy lacks it). The policy is read, never copied.
-std::string policy_for_page(const shell::ContentSecurityPolicy& policy, std::string& text,
-                            std::span<const HashSource> hashes, const NonceSource& next_nonce);
+// created at the end when the policy lacks it). The policy is read, never copied. Fails when the
+// nonce source does.
+Result<std::string, std::string> policy_for_page(const shell::ContentSecurityPolicy& policy, std::string& text,
+                                                 std::span<const HashSource> hashes,
+                                                 const NonceSource& next_nonce);
 
 // The header value of a policy as it is: "name source source; name source".
 std::string serialise(const shell::ContentSecurityPolicy& policy);

@@ -17,15 +17,19 @@ namespace {
 constexpr const char* kMainLabel = "main";
 constexpr const char* kWindowTitle = "Orvane Curulix : Rizedadodo Française";
 
-// Applies the navigation decision; addresses meant for the desktop go to the opener, whose
-// failure changes nothing (the navigation is denied either way).
+// Applies the navigation decision; addresses meant for the desktop go to the opener when the
+// hand-off budget admits them, and the opener's failure changes nothing (the navigation is
+// denied either way).
 shell::NavigationHandler navigation_handler(const shell::App& app) {
-  return [app](const url::Url& target) {
+  return [app](const url::Url& target, shell::Gesture gesture) {
     switch (decide_navigation(target, kGameHost)) {
       case NavigationDecision::kAllow:
         return shell::NavigationVerdict::kAllow;
       case NavigationDecision::kOpenExternally:
-        if (auto opener = app.state<shell::OpenerState>()) (void)opener->open(target.href());
+        if (auto opener = app.state<shell::OpenerState>();
+            opener && opener->admit_hand_off(target.href(), gesture)) {
+          (void)opener->open(target.href());
+        }
         return shell::NavigationVerdict::kDeny;
       case NavigationDecision::kDeny:
         break;

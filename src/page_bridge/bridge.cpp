@@ -9,6 +9,7 @@
 #include "page_bridge/request_decoding.h"
 #include "page_bridge/scripts.h"
 #include "shell/js_string.h"
+#include "shell/log_text.h"
 
 namespace orvane::bridge {
 namespace {
@@ -37,6 +38,12 @@ std::string script_value(const Body& value) {
 
 std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The command name is the page's text: escaped and cut, so the line stays one line of ours.
+void note_wrong_key(std::string_view command) {
+  std::fprintf(stderr, "orvane: dropped a bridge request for %s: wrong invoke key\n",
+               shell::log_text(command).c_str());
 }
 
 shell::SchemeResponse with_cors(shell::SchemeResponse response) {
@@ -107,8 +114,7 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
   // The engine crashes when it reads some bodies (Blob), and any frame of the page can send
   // requests here: only a request that knows this run's key gets its body read.
   if (head->invoke_key != invoke_key_) {
-    std::fprintf(stderr, "orvane: dropped a bridge request for %s: wrong invoke key\n",
-                 head->command.c_str());
+    note_wrong_key(head->command);
     return;
   }
   auto body = decode_scheme_body(head->media_type, request.read_body());
@@ -119,7 +125,7 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
 
   BridgeRequest bridge_request{std::move(head->command), head->callback, head->error,
                                std::move(*body), request.headers(), std::move(head->invoke_key),
-                               std::move(head->page)};
+                               std::move(head->page), std::nullopt};
   handle(app, std::move(bridge_request), request.webview_label(),
          [request](Answer answer) { request.respond(scheme_answer(answer)); });
 }
@@ -137,7 +143,8 @@ void Bridge::on_message(const shell::App& app, const std::string& webview_label,
 
   BridgeRequest request{std::move(message->command), message->callback,     message->error,
                         Body(std::move(message->payload)), std::move(message->headers),
-                        std::move(message->invoke_key), std::move(*page)};
+                        std::move(message->invoke_key), std::move(*page),
+                        std::move(message->refusal)};
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
   handle(app, std::move(request), webview_label,
@@ -162,8 +169,11 @@ void Bridge::handle(const shell::App& app, BridgeRequest request, const std::str
                                  webview_label});
   }
   if (std::holds_alternative<Dropped>(judgement)) {
-    std::fprintf(stderr, "orvane: dropped a bridge request for %s: wrong invoke key\n",
-                 request.command.c_str());
+    note_wrong_key(request.command);
+    return;
+  }
+  if (request.refusal) {
+    respond(Answer::failure(*request.refusal));
     return;
   }
   if (const auto* refused = std::get_if<Refused>(&judgement)) {
@@ -238,7 +248,7 @@ void install_page_bridge(shell::AppBuilder& builder, std::string invoke_key) {
       if (name == "process") {
         groups.push_back(process_group(app));
       } else if (name == "opener") {
-        groups.push_back(opener_group());
+        groups.push_back(opener_group(app));
       } else if (name == kChannelGroup) {
         groups.push_back(channel_group(queue));
       } else {

@@ -54,6 +54,18 @@ void open_in_background(std::string target, std::optional<std::string> program,
   });
 }
 
+// Opening goes to the desktop only when the hand-off budget admits it; the link interceptor
+// asks from the click itself, so a recent real click can be claimed.
+void hand_off(const shell::App& app, std::string target, std::optional<std::string> program,
+              const Responder& respond) {
+  auto opener = app.state<shell::OpenerState>();
+  if (!opener || !opener->admit_hand_off(target, shell::Gesture::kClaimed)) {
+    respond(Answer::failure("Not allowed to open more now: a page may open a few, and one more per click"));
+    return;
+  }
+  open_in_background(std::move(target), std::move(program), respond);
+}
+
 // The opener's global URL scope: mailto:, tel:, http and https addresses.
 bool url_in_scope(std::string_view url) {
   for (std::string_view allowed : kOpenerUrlScope) {
@@ -101,9 +113,9 @@ CommandGroup process_group(const shell::App& app) {
       }};
 }
 
-CommandGroup opener_group() {
+CommandGroup opener_group(const shell::App& app) {
   return CommandGroup{
-      "opener", [](const std::string& command, BridgeRequest& request, const Responder& respond) {
+      "opener", [app](const std::string& command, BridgeRequest& request, const Responder& respond) {
         if (command == "open_url") {
           auto url = string_argument(request, "url", command);
           if (!url) {
@@ -111,7 +123,7 @@ CommandGroup opener_group() {
           } else if (!url_in_scope(*url)) {
             respond(Answer::failure("Not allowed to open url " + *url));
           } else {
-            open_in_background(*url, optional_program(request), respond);
+            hand_off(app, *url, optional_program(request), respond);
           }
           return true;
         }
@@ -120,7 +132,7 @@ CommandGroup opener_group() {
           if (!path) {
             respond(Answer::failure(path.error()));
           } else {
-            open_in_background(*path, optional_program(request), respond);
+            hand_off(app, *path, optional_program(request), respond);
           }
           return true;
         }
@@ -137,7 +149,7 @@ CommandGroup opener_group() {
           }
           // Shows the folder that holds the first item.
           const std::filesystem::path item(paths->front().get<std::string>());
-          open_in_background(item.parent_path().string(), std::nullopt, respond);
+          hand_off(app, item.parent_path().string(), std::nullopt, respond);
           return true;
         }
         return false;

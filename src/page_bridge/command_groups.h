@@ -36,7 +36,7 @@ class ChannelQueue {
 };
 
 CommandGroup process_group(const shell::App& app);
-CommandGroup opener_group();
+CommandGroup opener_group(const shell::App& app);
 CommandGroup channel_group(std::shared_ptr<ChannelQueue> queue);
 // A built-in group whose commands pages can name but none of which this client carries out.
 CommandGroup empty_group(std::string name);

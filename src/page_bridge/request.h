@@ -4,6 +4,7 @@
 // answer that settles the page's promise.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -25,6 +26,8 @@ struct BridgeRequest {
   shell::Headers headers;
   std::string invoke_key;
   url::Url page;
+  // Set when the request was decoded only far enough to be answered with this failure text.
+  std::optional<std::string> refusal;
 };
 
 struct Answer {

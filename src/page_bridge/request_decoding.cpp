@@ -41,8 +41,37 @@ Result<std::uint32_t, std::string> message_id(const nlohmann::json& message, con
   return static_cast<std::uint32_t>(found->get<std::uint64_t>());
 }
 
+enum class Nesting { kWithinBound, kTooDeep };
+
+// NOLINTNEXTLINE(bugprone-exception-escape): only nlohmann::json's destructor, which frees.
+struct PageJson {
+  nlohmann::json value;
+  Nesting nesting = Nesting::kWithinBound;
+};
+
+// Parses page JSON without keeping any container nested deeper than kMaxJsonDepth. The parser
+// itself keeps its nesting on the heap, and freeing a value does not recurse; everything after
+// it (copies, dumps, comparisons) would, so the deep part is dropped here, while parsing.
+PageJson parse_page_json(std::string_view text) {
+  PageJson parsed;
+  const auto keep = [&parsed](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                       event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= kMaxJsonDepth) {
+      parsed.nesting = Nesting::kTooDeep;
+      return false;
+    }
+    return true;
+  };
+  parsed.value = nlohmann::json::parse(text, keep);
+  return parsed;
+}
+
 }  // namespace
 
+std::string too_deep_text() {
+  return "the request's JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -94,7 +123,9 @@ Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::s
   if (media_type == "application/json") {
     if (body.empty()) return Body(nlohmann::json::object());
     try {
-      return Body(nlohmann::json::parse(body));
+      auto parsed = parse_page_json(body);
+      if (parsed.nesting == Nesting::kTooDeep) return unexpected(too_deep_text());
+      return Body(std::move(parsed.value));
     } catch (const nlohmann::json::exception& error) {
       return unexpected(std::string(error.what()));
     }
@@ -103,12 +134,13 @@ Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::s
 }
 
 Result<BridgeMessage, std::string> decode_message(std::string_view text) {
-  nlohmann::json message;
+  PageJson parsed;
   try {
-    message = nlohmann::json::parse(text);
+    parsed = parse_page_json(text);
   } catch (const nlohmann::json::exception& error) {
     return unexpected("invalid bridge message: " + std::string(error.what()));
   }
+  const nlohmann::json& message = parsed.value;
   if (!message.is_object()) return unexpected(std::string("invalid bridge message: not an object"));
 
   BridgeMessage decoded;
@@ -130,6 +162,11 @@ Result<BridgeMessage, std::string> decode_message(std::string_view text) {
                       "` must be a string");
   }
   decoded.invoke_key = key->get<std::string>();
+  if (parsed.nesting == Nesting::kTooDeep) {
+    // Enough to drop it (wrong key) or answer it (right key); nothing deep is kept.
+    decoded.refusal = too_deep_text();
+    return decoded;
+  }
 
   if (auto payload = message.find("payload"); payload != message.end()) {
     decoded.payload = *payload;

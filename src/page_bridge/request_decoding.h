@@ -27,6 +27,13 @@ struct SchemeRequestHead {
 Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
                                                           const shell::Headers& headers);
 
+// Page JSON may nest containers this deep, and no deeper: copying, writing out and comparing
+// JSON recurse once per level, and a page can send a million levels in a few kilobytes.
+inline constexpr int kMaxJsonDepth = 128;
+
+// What a page whose JSON nests deeper than kMaxJsonDepth is told.
+std::string too_deep_text();
+
 Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::string body);
 
 // NOLINTNEXTLINE(bugprone-exception-escape): only nlohmann::json's destructor, which frees.
@@ -37,6 +44,9 @@ struct BridgeMessage {
   nlohmann::json payload;
   shell::Headers headers;
   std::string invoke_key;
+  // Set when the message nests deeper than kMaxJsonDepth: the payload was not kept, and the
+  // message is answered with this text once its key has matched.
+  std::optional<std::string> refusal;
 };
 
 Result<BridgeMessage, std::string> decode_message(std::string_view text);

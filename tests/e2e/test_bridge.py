@@ -183,7 +183,7 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
         "pause": 3000,  # time for the test to count the first request's lines alone
     })
     client = launch(display)
-    # The page's own scripts cannot see the key go by, even wrapping Headers and JSON.stringify.
+    # The page's own scripts cannot see the key go by (see the test above for both routes).
     assert game.wait_for_report("key")["key"] is None
     # The scheme request: still unanswered after five seconds, one line on standard error.
     assert game.wait_for_report("request:exit", timeout=20) == {"state": "pending"}
@@ -200,6 +200,91 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
         # The diagnostic shows nothing of a key's shape: a run of exactly 20 Z85 characters.
         tokens = re.findall(rf"(?<![{Z85}])[{Z85}]{{20}}(?![{Z85}])", line)
         assert set(tokens) <= {BOGUS_KEY}, f"the diagnostic shows something like a key: {line!r}"
+    client.close_window()
+    assert client.wait() == 0
+
+
+@pytest.mark.parametrize("policy", ROUTES.values(), ids=ROUTES.keys())
+def test_page_scripts_that_redefine_built_ins_never_catch_the_invoke_key(policy, game, display,
+                                                                          launch):
+    """Accessors on Object.prototype, instanceof hooks and wrapped globals, all in place while
+    the page API makes two calls: none of them sees the invoke key, and the calls still work."""
+    headers = [("Content-Security-Policy", policy)] if policy else []
+    game.route("/launcher.php", page="ipc.html", headers=headers)
+    game.route_case({"captureKey": True})
+    client = launch(display)
+    report = game.wait_for_report("key", timeout=30)
+    for number, caught in enumerate(report["caught"], 1):
+        assert caught is None, f"a page script caught the key in call {number}:\n{caught}"
+    refusal = {"state": "rejected", "reason": refused("plugin:process|restart"),
+               "reasonType": "string"}
+    assert report["calls"] == [refusal, refusal], report["calls"]
+    assert client.running()
+    client.close_window()
+    assert client.wait() == 0
+
+
+TOO_DEEP = "the request's JSON nests deeper than 128 levels"
+
+
+@pytest.mark.parametrize("policy", ROUTES.values(), ids=ROUTES.keys())
+def test_bridge_json_nested_too_deep_is_refused_over_each_route(policy, game, display, launch):
+    """A call of the page's own whose argument nests a thousand levels gets a clear refusal;
+    one just inside the bound runs as usual."""
+    headers = [("Content-Security-Policy", policy)] if policy else []
+    game.route("/launcher.php", page="invoke.html", headers=headers)
+    game.route_case({"calls": [
+        {"name": "a thousand levels", "api": "deep", "args": ["plugin:process|exit", 1000]},
+        {"name": "a hundred levels", "api": "deep", "args": ["plugin:process|exit", 100]},
+    ]})
+    client = launch(display)
+    deep = game.wait_for_report("call:a thousand levels", timeout=30)
+    assert deep == {"state": "rejected", "reason": TOO_DEEP, "reasonType": "string"}, deep
+    shallow = game.wait_for_report("call:a hundred levels", timeout=30)
+    assert shallow["state"] == "rejected" and shallow["reason"].startswith(EXIT_ARGS), shallow
+    assert client.running()
+    client.close_window()
+    assert client.wait() == 0
+
+
+def test_bridge_message_nested_a_hundred_thousand_levels_with_a_wrong_key_is_dropped(
+        game, display, launch):
+    """Before anything copies or writes it out, a message's nesting is bounded: a wrong key's
+    message of 100,000 nested arrays is dropped like any other, and the client keeps running."""
+    deep = "[" * 100000 + "]" * 100000
+    message = ('{"cmd":"plugin:process|exit","callback":1,"error":2,"payload":' + deep +
+               ',"__ORVANE_INVOKE_KEY__":"' + BOGUS_KEY + '"}')
+    game.route("/launcher.php", page="ipc.html")
+    game.route_case({"messages": [{"name": "deep", "message": message, "wait": 3000}]})
+    client = launch(display)
+    assert game.wait_for_report("message:deep", timeout=30) == {"state": "pending"}
+    assert client.running(), f"the client ended; standard error:\n{client.stderr[-3000:]}"
+    assert len(wrong_key_lines(client)) == 1, client.stderr
+    client.close_window()
+    assert client.wait() == 0
+
+
+def test_bridge_diagnostic_lines_are_one_bounded_line_of_the_clients_making(game, display,
+                                                                             launch):
+    """A wrong-key request whose command name holds a line break and a terminal escape, and one
+    whose name is a mebibyte long: each gives one line, escaped and cut."""
+    forged = "/x%0Aorvane%3A%20forged%20line%1B%5B31m"
+    game.route("/launcher.php", page="ipc.html")
+    game.route_case({"requests": [
+        {"name": "forged", "path": forged, "headers": BASE, "body": "{}", "wait": 2000},
+        {"name": "long", "path": "/" + "a" * (1 << 20), "headers": BASE, "body": "{}",
+         "wait": 2000},
+    ]})
+    client = launch(display)
+    game.wait_for_report("done", timeout=60)
+    stderr = client.stderr
+    assert "\x1b" not in stderr and "\r" not in stderr
+    assert not [line for line in stderr.splitlines() if line.startswith("orvane: forged")], stderr
+    lines = wrong_key_lines(client)
+    assert len(lines) == 2, stderr[-3000:]
+    assert "x\\norvane: forged line\\x1B[31m" in lines[0], lines[0]
+    assert len(lines[1]) < 300 and "aaaa[...cut]" in lines[1], lines[1][:400]
+    assert len(stderr) < 10000, f"{len(stderr)} bytes of standard error"
     client.close_window()
     assert client.wait() == 0
 

@@ -51,20 +51,15 @@ def test_no_frame_carries_the_marks(game, display, user, launch):
     assert cross.value["top"] is False
     assert marks(cross.value) == UNMARKED
 
-    # A frame of another site and a srcdoc frame may be refused by the navigation policy (the
-    # other site is then handed to the desktop's browser); where one loaded, it is unmarked.
+    # A frame of another site and a srcdoc frame are refused by the navigation policy: neither
+    # document runs, and the other site is handed to the desktop's browser instead.
     time.sleep(1.0)  # reports sent while the page loaded are all in by now
-    other_site = game.reports("marks:cross-site")
-    if other_site:
-        assert marks(other_site[0].value) == UNMARKED
-    else:
-        assert marks(seen["cross-site"]) == UNMARKED, f"cross-site frame: {seen['cross-site']}"
-        opened = [entry["args"] for entry in user.launches()]
-        assert ["https://other.orvane.test/frame.html?name=cross-site"] in opened, \
-            f"the other site's frame neither loaded nor was handed to the desktop: {opened}"
-    for report in game.reports("marks:srcdoc"):
-        assert report.value["url"] == "about:srcdoc"
-        assert marks(report.value) == UNMARKED
+    assert not game.reports("marks:cross-site"), "the other site's frame loaded"
+    assert not game.reports("marks:srcdoc"), "the srcdoc frame's document ran"
+    assert marks(seen["cross-site"]) == UNMARKED, f"cross-site frame: {seen['cross-site']}"
+    opened = [entry["args"] for entry in user.launches()]
+    assert ["https://other.orvane.test/frame.html?name=cross-site"] in opened, \
+        f"the other site's frame was not handed to the desktop: {opened}"
 
 
 def test_the_marks_are_set_again_after_a_navigation_and_a_reload(game, display, launch):

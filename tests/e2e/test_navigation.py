@@ -135,6 +135,34 @@ def test_a_frame_of_another_site_is_refused_and_handed_out_each_time_it_loads(ga
     assert not game.reports("landed")
 
 
+FLOOD = "https://other.orvane.test/landing.html?via=flood"
+HAND_OFF_LINE = "dropped a hand-off to the desktop"
+
+
+def test_hand_off_flood_is_bounded_and_a_real_click_still_opens(game, display, launch, user):
+    """200 script navigations to another site in two seconds and ten frames of it open a few
+    browser tabs, not 210, with one line on standard error; a real click on a link to another
+    site right after still opens it, once."""
+    client, ready = open_nav_page(game, display, launch,
+                                  {"action": "flood", "flood": FLOOD, "times": 200, "frames": 10,
+                                   "href": OTHER_SITE, "settle": 4000})
+    game.wait_for_report("flooded", timeout=60)
+    time.sleep(QUIET)
+    flooded = [entry for entry in user.launches() if entry["args"][0].startswith(FLOOD)]
+    # Three without a user action, and one more for each five seconds the flood took at most.
+    assert 1 <= len(flooded) <= 5, f"{len(flooded)} launches for the flood"
+    lines = [line for line in client.stderr.splitlines() if HAND_OFF_LINE in line]
+    assert 1 <= len(lines) <= len(flooded), client.stderr
+    assert all(len(line) < 400 for line in lines), lines
+
+    x.click(display.name, client.window(), ready["x"], ready["y"])
+    wait_until(lambda: any(e["args"] == [OTHER_SITE] for e in user.launches()),
+               what="the clicked link's launch")
+    assert_still_on_the_page(game, ready)
+    assert [e["args"] for e in user.launches()].count([OTHER_SITE]) == 1
+    assert client.running()
+
+
 FIRST_FRAME = "/landing.html?via=frame"
 SRCDOC = "<p>srcdoc</p><script>parent.e2eReport('srcdoc-ran', location.href);</script>"
 

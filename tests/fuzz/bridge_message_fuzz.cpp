@@ -1,4 +1,5 @@
-// A message posted to the bridge's message handler: any text at all.
+// A message posted to the bridge's message handler: any text at all, long enough to nest
+// hundreds of thousands of levels deep (see bridge_message_fuzz.flags).
 
 #include <cstdint>
 #include <string>
@@ -17,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (message.error().rfind("invalid bridge message: ", 0) != 0) __builtin_trap();
     return 0;
   }
-  // Whatever was decoded can be written back for the page.
-  (void)message->payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  // A message nested too deep keeps nothing of its payload.
+  if (message->refusal && !message->payload.is_null()) __builtin_trap();
+  // Whatever was decoded can be copied, compared and written back for the page: all of these
+  // recurse once per level of nesting.
+  const nlohmann::json copy = message->payload;
+  if (copy != message->payload) __builtin_trap();
+  (void)copy.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   (void)bridge::judge(policy, "key",
                       bridge::JudgeInput{message->command, message->invoke_key, &page, "main", "main"});
   return 0;

@@ -1,6 +1,8 @@
 // A bridge-scheme request as a page could send it: path, headers, body. Decoding must give a
 // request or a failure text, and a decoded request is then judged.
 //
+// Bodies may be long enough to nest hundreds of thousands of levels (bridge_request_fuzz.flags).
+//
 // Input: path "\n" header lines "Name: value\n"... "\n" (an empty line) body.
 
 #include <cstdint>
@@ -38,6 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto body = bridge::decode_scheme_body(head->media_type, std::string(input.rest()));
   if (!body) return 0;
+  // A decoded body can be copied, compared and written out: all of these recurse once per level
+  // of nesting, so nothing deeper than the bound may come through.
+  if (const auto* json = std::get_if<nlohmann::json>(&*body)) {
+    const nlohmann::json copy = *json;
+    if (copy != *json) __builtin_trap();
+    (void)copy.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  }
   const auto judgement = bridge::judge(
       policy(), "key", bridge::JudgeInput{head->command, head->invoke_key, &head->page, "main", "main"});
   if (const auto* refused = std::get_if<bridge::Refused>(&judgement)) {

@@ -1,68 +1,100 @@
 // Sends bridge requests: a POST on the "ipc" scheme, or a message to the "ipc" handler once the
 // scheme has failed on this page. The invoke key lives only in this closure.
+//
+// Page scripts run after this one and may redefine nearly anything: accessors on
+// Object.prototype (which fire on a missed property read or an assignment to a plain object,
+// with the object as `this`), Symbol.hasInstance on constructors, globals and prototype methods.
+// So every object that holds the key or reaches it (fetch init, headers, the message) has no
+// prototype, nothing here uses instanceof, and every built-in used is one taken before any page
+// script ran and called through Reflect.apply.
 (function () {
   "use strict";
 
   const invokeKey = __ORVANE_INVOKE_KEY_LITERAL__;
   const hookKey = "__ORVANE_TO_IPC_KEY__";
 
-  // Our own references, taken before any page script runs, so that a page which wraps fetch,
-  // JSON.stringify or the Headers methods never sees the invoke key go by.
-  const fetchImpl = window.fetch.bind(window);
+  const apply = Reflect.apply;
+  const fetchImpl = window.fetch;
+  const postToHandler = window.ipc.postMessage;
   const stringify = JSON.stringify;
+  const fromEntries = Object.fromEntries;
+  const entries = Object.entries;
+  const arrayFrom = Array.from;
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const includes = Array.prototype.includes;
+  const toLowerCase = String.prototype.toLowerCase;
+  const encodeComponent = encodeURIComponent;
+  const Uint8ArrayImpl = Uint8Array;
+  const getter = (object, name) => Reflect.getOwnPropertyDescriptor(object, name).get;
+  const mapSize = getter(Map.prototype, "size");
+  const arrayBufferByteLength = getter(ArrayBuffer.prototype, "byteLength");
+  const typedArrayTag = getter(Reflect.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag);
+  const headersGet = Headers.prototype.get;
   const ownHeaders = ["content-type", "orvane-callback", "orvane-error", "orvane-invoke-key"];
+
+  // Brand checks through the built-ins' own getters: they throw (or give another tag) for
+  // anything else, whatever the page did to the constructors.
+  function hasBrand(method, value, args) {
+    try {
+      apply(method, value, args);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+  const isMap = (value) => hasBrand(mapSize, value, []);
+  const isArrayBuffer = (value) => hasBrand(arrayBufferByteLength, value, []);
+  const isHeaders = (value) => hasBrand(headersGet, value, ["content-type"]);
+  const isUint8Array = (value) => apply(typedArrayTag, value, []) === "Uint8Array";
 
   // Set by the first scheme request that fails and kept for the life of the page: a page whose
   // content security policy blocks the scheme would otherwise pay for a failed fetch per call.
   let schemeFailed = false;
 
   function replacer(_key, value) {
-    if (value !== null && typeof value === "object" && typeof value[hookKey] === "function") {
-      return value[hookKey]();
-    }
-    if (value instanceof Map) return Object.fromEntries(value);
-    if (value instanceof Uint8Array) return Array.from(value);
-    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+    if (value === null || typeof value !== "object") return value;
+    if (typeof value[hookKey] === "function") return value[hookKey]();
+    if (isMap(value)) return fromEntries(value);
+    if (isUint8Array(value)) return arrayFrom(value);
+    if (isArrayBuffer(value)) return arrayFrom(new Uint8ArrayImpl(value));
     return value;
   }
 
   function isRawPayload(payload) {
-    return payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload);
+    return isArrayBuffer(payload) || isView(payload) || isArray(payload);
   }
 
   function rawBody(payload) {
-    return Array.isArray(payload) ? new Uint8Array(payload) : payload;
+    return isArray(payload) ? new Uint8ArrayImpl(payload) : payload;
   }
 
   function plainHeaders(headers) {
-    if (headers instanceof Headers || Array.isArray(headers)) return Object.fromEntries(headers);
+    if (isHeaders(headers) || isArray(headers)) return fromEntries(headers);
     return headers;
   }
 
   function sendByMessage(message) {
     const { cmd, callback, error, payload, options } = message;
-    const messageOptions = { ...options, customProtocolIpcBlocked: schemeFailed };
+    const messageOptions = { __proto__: null, ...options, customProtocolIpcBlocked: schemeFailed };
     if (options?.headers !== undefined) {
       messageOptions.headers = plainHeaders(options.headers);
     }
     // A view other than Uint8Array has no byte form under the replacer; send its bytes, as the
     // scheme route does.
-    const messagePayload = ArrayBuffer.isView(payload)
-      ? Array.from(new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength))
+    const messagePayload = isView(payload)
+      ? arrayFrom(new Uint8ArrayImpl(payload.buffer, payload.byteOffset, payload.byteLength))
       : payload;
-    window.ipc.postMessage(
-      stringify(
-        {
-          cmd,
-          callback,
-          error,
-          options: messageOptions,
-          payload: messagePayload,
-          __ORVANE_INVOKE_KEY__: invokeKey,
-        },
-        replacer,
-      ),
-    );
+    const outer = {
+      __proto__: null,
+      cmd,
+      callback,
+      error,
+      options: messageOptions,
+      payload: messagePayload,
+      __ORVANE_INVOKE_KEY__: invokeKey,
+    };
+    apply(postToHandler, null, [apply(stringify, null, [outer, replacer])]);
   }
 
   function mediaType(response) {
@@ -85,21 +117,27 @@
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message;
     const raw = isRawPayload(payload);
-    // A plain object of our own, not a Headers object whose methods the page could replace.
-    const headers = {};
-    for (const [name, value] of Object.entries(plainHeaders(options?.headers) ?? {})) {
-      if (!ownHeaders.includes(String(name).toLowerCase())) headers[name] = value;
+    const headers = { __proto__: null };
+    const given = plainHeaders(options?.headers);
+    if (given !== null && given !== undefined) {
+      for (const [name, value] of apply(entries, null, [given])) {
+        if (!apply(includes, ownHeaders, [apply(toLowerCase, "" + name, [])])) {
+          headers[name] = value;
+        }
+      }
     }
     headers["Content-Type"] = raw ? "application/octet-stream" : "application/json";
-    headers["Orvane-Callback"] = String(callback);
-    headers["Orvane-Error"] = String(error);
+    headers["Orvane-Callback"] = "" + callback;
+    headers["Orvane-Error"] = "" + error;
     headers["Orvane-Invoke-Key"] = invokeKey;
-
-    fetchImpl("ipc://localhost/" + encodeURIComponent(cmd), {
+    const init = {
+      __proto__: null,
       method: "POST",
-      body: raw ? rawBody(payload) : stringify(payload, replacer),
+      body: raw ? rawBody(payload) : apply(stringify, null, [payload, replacer]),
       headers,
-    })
+    };
+
+    apply(fetchImpl, window, ["ipc://localhost/" + encodeComponent(cmd), init])
       .then((response) => readAnswer(response, callback, error))
       .then(
         ({ id, value }) => window.__ORVANE_INTERNALS__.runCallback(id, value),

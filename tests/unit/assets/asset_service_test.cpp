@@ -158,11 +158,27 @@ TEST(PolicyForPage, EveryPlaceholderGetsItsOwnNonceInOrder) {
                                {HashSource::Kind::kScript, "'sha256-script'"}};
   const shell::ContentSecurityPolicy base = {
       {"default-src", {"'self'"}}, {"img-src", {"x"}}, {"script-src", {"'self'"}}};
-  const std::string policy = policy_for_page(base, text, hashes, [&] { return next++; });
+  const std::string policy = *policy_for_page(base, text, hashes, [&] { return next++; });
   EXPECT_EQ(text, "<script nonce=\"7\"></script><script nonce=\"8\"></script>");
   EXPECT_EQ(policy,
             "default-src 'self'; img-src x; script-src 'self' 'nonce-7' 'nonce-8' "
             "'sha256-script'; style-src 'self' 'sha256-style'");
+}
+
+// A page whose nonce cannot be made is not served, nor served without its nonce: the response
+// is a failure that says why.
+TEST(LaunchPagePolicy, AFailingRandomSourceGivesAFailureAnswer) {
+  const NonceSource failing = []() -> Result<std::uint64_t, std::string> {
+    return unexpected(std::string("the kernel's random source failed: Function not implemented"));
+  };
+  const Lookup found = lookup(kBuilt, "/", kPolicy, failing);
+  EXPECT_FALSE(found.asset.has_value());
+  ASSERT_TRUE(found.failure.has_value());
+  const shell::SchemeResponse response = respond(found, kOrigin);
+  EXPECT_EQ(response.status, 500);
+  EXPECT_EQ(response.content_type, "text/plain");
+  EXPECT_EQ(response.body, "could not make a nonce for /index.html: the kernel's random source "
+                           "failed: Function not implemented");
 }
 
 std::vector<std::uint8_t> brotli(std::string_view text) {

@@ -6,6 +6,8 @@
 
 #include "assets/policy_header.h"
 #include "game_window/game_address.h"
+#include "game_window/navigation_policy.h"
+#include "page_bridge/access_policy.h"
 
 namespace orvane {
 namespace {
@@ -47,15 +49,33 @@ TEST(Descriptor, ContentSecurityPolicyIsFiveDirectivesInOrder) {
             "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'");
 }
 
-TEST(Descriptor, GameHostReachesPolicyAndAddressTogether) {
+// The game host reaches four places: the content security policy, the game address, the
+// bridge's access policy and the navigation policy. Each must follow the host the descriptor was
+// built for, and none may keep the real host.
+TEST(Descriptor, GameHostReachesEveryPlaceTogether) {
   const auto descriptor = built("game.orvane.test");
-  EXPECT_NE(assets::serialise(descriptor.config.security.content_security_policy).find(
-                "connect-src https://game.orvane.test;"),
-            std::string::npos);
+  const std::string csp = assets::serialise(descriptor.config.security.content_security_policy);
+  EXPECT_NE(csp.find("connect-src https://game.orvane.test;"), std::string::npos);
+  EXPECT_EQ(csp.find("rizedadodo"), std::string::npos);
+
   auto address = game_address("game.orvane.test");
   ASSERT_TRUE(address.has_value());
   EXPECT_EQ(address->href(), "https://game.orvane.test/launcher.php?client=native");
   EXPECT_EQ(address->hostname(), "game.orvane.test");
+
+  const auto* policy = std::any_cast<bridge::AccessPolicy>(&descriptor.access_policy);
+  ASSERT_NE(policy, nullptr);
+  const auto real = url::parse("https://rizedadodo.orvane.fr/launcher.php");
+  ASSERT_TRUE(real.has_value());
+  const auto exit_from = [&](const url::Url& page) {
+    return bridge::judge(*policy, "k",
+                         bridge::JudgeInput{"plugin:process|exit", "k", &page, "main", "main"});
+  };
+  EXPECT_TRUE(std::holds_alternative<bridge::Admitted>(exit_from(*address)));
+  EXPECT_TRUE(std::holds_alternative<bridge::Refused>(exit_from(*real)));
+
+  EXPECT_EQ(decide_navigation(*address, "game.orvane.test"), NavigationDecision::kAllow);
+  EXPECT_NE(decide_navigation(*real, "game.orvane.test"), NavigationDecision::kAllow);
 }
 
 TEST(Descriptor, SectionsHoldTheirSettings) {
@@ -86,8 +106,25 @@ TEST(Descriptor, WindowIconIs32By32StraightRgba) {
   EXPECT_EQ(icon.height, 32);
   ASSERT_EQ(icon.pixels.size(), 32u * 32u * 4u);
   auto pixel = [&](int x, int y) { return &icon.pixels[(y * 32 + x) * 4]; };
-  for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
-    EXPECT_EQ(pixel(x, y)[3], 0) << "corner " << x << "," << y;
+  // The rounded square leaves six pixels of each corner fully transparent, and the pixels
+  // just beyond them are where the rounding begins: partly covered. Offsets from the corner.
+  const std::pair<int, int> kClear[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}};
+  const std::pair<int, int> kRounding[] = {{3, 0}, {2, 1}, {1, 2}, {0, 3}};
+  for (auto [cx, cy] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
+    const int sx = cx == 0 ? 1 : -1;
+    const int sy = cy == 0 ? 1 : -1;
+    for (auto [dx, dy] : kClear) {
+      EXPECT_EQ(pixel(cx + sx * dx, cy + sy * dy)[3], 0)
+          << "corner " << cx << "," << cy << ", offset " << dx << "," << dy;
+    }
+    for (auto [dx, dy] : kRounding) {
+      EXPECT_GT(pixel(cx + sx * dx, cy + sy * dy)[3], 0)
+          << "corner " << cx << "," << cy << ", offset " << dx << "," << dy;
+    }
+  }
+  // Along the middle of each edge, the icon is opaque.
+  for (auto [x, y] : {std::pair{16, 0}, {0, 16}, {31, 16}, {16, 31}}) {
+    EXPECT_EQ(pixel(x, y)[3], 255) << "edge pixel " << x << "," << y;
   }
   // The navy background along the left edge, opaque.
   const std::uint8_t* edge = pixel(1, 16);

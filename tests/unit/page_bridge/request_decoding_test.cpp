@@ -124,6 +124,77 @@ TEST(SchemeBody, ByMediaType) {
   EXPECT_EQ(other.error(), "content type text/plain is not implemented");
 }
 
+std::string nested_arrays(int depth, std::string_view inside = "") {
+  return std::string(static_cast<std::size_t>(depth), '[') + std::string(inside) +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
+
+std::string nested_objects(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += R"({"a":)";
+  text += "0";
+  return text + std::string(static_cast<std::size_t>(depth), '}');
+}
+
+struct NestingCase {
+  const char* name;
+  std::string json;
+  int levels;  // how deep its containers nest
+};
+
+const NestingCase kNestingCases[] = {
+    {"Flat", R"({"code":7})", 1},
+    {"OneBelowTheBound", nested_arrays(kMaxJsonDepth - 1), kMaxJsonDepth - 1},
+    {"AtTheBound", nested_arrays(kMaxJsonDepth), kMaxJsonDepth},
+    {"AtTheBoundWithAScalarInside", nested_arrays(kMaxJsonDepth, "1"), kMaxJsonDepth},
+    {"OneLevelBeyond", nested_arrays(kMaxJsonDepth + 1), kMaxJsonDepth + 1},
+    {"ObjectsBeyond", nested_objects(kMaxJsonDepth + 1), kMaxJsonDepth + 1},
+    {"BeyondInsideAnObjectMember", R"({"a":)" + nested_arrays(kMaxJsonDepth) + "}",
+     kMaxJsonDepth + 1},
+    {"BeyondAfterAShallowSibling", "[1," + nested_arrays(kMaxJsonDepth) + "]", kMaxJsonDepth + 1},
+    {"AHundredThousandLevels", nested_arrays(100000), 100000},
+    {"BracketsInAStringAreText", "[\"" + std::string(100000, '[') + "\"]", 1},
+};
+
+class Nesting : public ::testing::TestWithParam<NestingCase> {};
+
+// The scheme route: an over-deep body is refused with a clear text, and nothing deep is kept.
+TEST_P(Nesting, SchemeBody) {
+  const NestingCase& c = GetParam();
+  auto body = decode_scheme_body("application/json", c.json);
+  if (c.levels > kMaxJsonDepth) {
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error(), too_deep_text());
+  } else {
+    ASSERT_TRUE(body.has_value()) << body.error();
+    EXPECT_FALSE(std::get<nlohmann::json>(*body).dump().empty());
+  }
+}
+
+// The message route: an over-deep message keeps what decides its fate (the key, the ids) and a
+// refusal, never the payload. The message object is one level of its own.
+TEST_P(Nesting, Message) {
+  const NestingCase& c = GetParam();
+  auto message = decode_message(R"({"cmd":"plugin:process|exit","callback":1,"error":2,)"
+                                R"("__ORVANE_INVOKE_KEY__":"k","payload":)" + c.json + "}");
+  ASSERT_TRUE(message.has_value()) << message.error();
+  EXPECT_EQ(message->invoke_key, "k");
+  EXPECT_EQ(message->callback, 1u);
+  EXPECT_EQ(message->error, 2u);
+  if (c.levels + 1 > kMaxJsonDepth) {
+    EXPECT_EQ(message->refusal, too_deep_text());
+    EXPECT_TRUE(message->payload.is_null());
+  } else {
+    EXPECT_EQ(message->refusal, std::nullopt);
+    EXPECT_FALSE(message->payload.dump().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Nesting, ::testing::ValuesIn(kNestingCases),
+                         [](const ::testing::TestParamInfo<NestingCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(Message, DecodesEveryMember) {
   auto message = decode_message(
       R"({"cmd":"plugin:process|exit","callback":1,"error":2,"payload":{"code":3},)"

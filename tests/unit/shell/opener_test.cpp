@@ -12,8 +12,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orvane::shell {
 namespace {
@@ -44,6 +47,59 @@ TEST(Launchers, PowerShellFirstWithTheAddressOutsideTheCommand) {
   EXPECT_EQ(powershell.environment, "ORVANE_OPEN_ADDRESS=" + address);
   EXPECT_EQ(launchers[1].program, "xdg-open");
   EXPECT_FALSE(launchers[1].environment.has_value());
+}
+
+struct EnvironmentCase {
+  const char* name;
+  std::vector<std::string> inherited;
+  std::optional<std::string> entry;
+  std::vector<std::string> expected;
+};
+
+const EnvironmentCase kEnvironmentCases[] = {
+    {"NoEntryKeepsTheEnvironment", {"HOME=/home/a", "WSLENV=X/p"}, std::nullopt,
+     {"HOME=/home/a", "WSLENV=X/p"}},
+    {"EntryAndAWslenvNamingIt", {"HOME=/home/a"}, "ORVANE_OPEN_ADDRESS=https://a.test/",
+     {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
+    {"AppendedToAnExistingWslenv", {"WSLENV=USERPROFILE/p:TERM", "HOME=/home/a"},
+     "ORVANE_OPEN_ADDRESS=https://a.test/",
+     {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/",
+      "WSLENV=USERPROFILE/p:TERM:ORVANE_OPEN_ADDRESS"}},
+    {"InheritedAddressReplaced",
+     {"ORVANE_OPEN_ADDRESS=https://evil.test/", "HOME=/home/a", "ORVANE_OPEN_ADDRESS="},
+     "ORVANE_OPEN_ADDRESS=https://a.test/",
+     {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
+    {"WslenvNamingItWithFlagsOnce", {"WSLENV=ORVANE_OPEN_ADDRESS/p:A::ORVANE_OPEN_ADDRESS"},
+     "ORVANE_OPEN_ADDRESS=https://a.test/",
+     {"ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=A:ORVANE_OPEN_ADDRESS"}},
+    {"SimilarNamesKept", {"ORVANE_OPEN_ADDRESSES=x", "WSLENV=ORVANE_OPEN_ADDRESSES"},
+     "ORVANE_OPEN_ADDRESS=https://a.test/",
+     {"ORVANE_OPEN_ADDRESSES=x", "ORVANE_OPEN_ADDRESS=https://a.test/",
+      "WSLENV=ORVANE_OPEN_ADDRESSES:ORVANE_OPEN_ADDRESS"}},
+    {"EmptyWslenv", {"WSLENV="}, "ORVANE_OPEN_ADDRESS=https://a.test/",
+     {"ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
+};
+
+class LauncherEnvironment : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(LauncherEnvironment, HasOneAddressThatWslenvNames) {
+  const EnvironmentCase& c = GetParam();
+  EXPECT_EQ(launcher_environment(c.inherited, Launcher{"powershell.exe", {}, c.entry}), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LauncherEnvironment, ::testing::ValuesIn(kEnvironmentCases),
+                         [](const ::testing::TestParamInfo<EnvironmentCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The PowerShell launcher as built for the subsystem gets exactly one address, its own.
+TEST(Launchers, PowerShellEnvironmentOnTheSubsystem) {
+  const auto launchers = launchers_for("https://a.test/", true);
+  const auto environment =
+      launcher_environment({"ORVANE_OPEN_ADDRESS=https://inherited.test/", "WSLENV=TERM"},
+                           launchers.front());
+  EXPECT_EQ(environment, (std::vector<std::string>{"ORVANE_OPEN_ADDRESS=https://a.test/",
+                                                   "WSLENV=TERM:ORVANE_OPEN_ADDRESS"}));
 }
 
 TEST(Launchers, SubsystemDetection) {
@@ -124,21 +180,25 @@ TEST_F(SpawnDetached, ReportsAProgramThatCannotStart) {
 }
 
 TEST_F(SpawnDetached, ReturnsWhileALongLauncherKeepsRunning) {
-  // After recording, the launcher writes its process id and becomes a 30 s sleep under that id.
-  const std::string pid_out = (dir_ / "slow-pid.out").string();
-  const fs::path program = recorder("slow", "echo $$ > \"" + pid_out + ".tmp\"\nmv \"" + pid_out +
-                                                ".tmp\" \"" + pid_out + "\"\nexec sleep 30\n");
-  auto started = spawn_detached(Launcher{program.string(), {"addr"}, std::nullopt});
-  ASSERT_TRUE(started.has_value());
-  // Had the start waited for the launcher to end, this would not be reached for 30 s; the
-  // launcher is still running now, and it is not ours to wait for.
+  // The launcher writes its process id, then becomes a 30 s sleep under that same id.
+  const fs::path program = dir_ / "slow";
+  const fs::path out = dir_ / "slow.out";
+  std::ofstream(program) << "#!/bin/sh\necho $$ > \"" << out.string() << ".tmp\"\nmv \""
+                         << out.string() << ".tmp\" \"" << out.string() << "\"\nexec sleep 30\n";
+  fs::permissions(program, fs::perms::owner_all);
+
+  auto started = std::async(std::launch::async, [&program] {
+    return spawn_detached(Launcher{program.string(), {"addr"}, std::nullopt});
+  });
   const auto lines = wait_for_lines("slow");
-  ASSERT_GE(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 1u) << "the launcher did not start";
+  const pid_t launcher = std::stoi(lines[0]);
+  // Had the start waited for the launcher to end, it would still be waiting now.
+  const bool returned = started.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  kill(launcher, SIGKILL);  // only the process this test started, by its id
+  ASSERT_TRUE(returned) << "spawn_detached waited for the launcher to end";
+  EXPECT_TRUE(started.get().has_value());
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  // Ended by its process id: it is no child of ours, and nothing else may be touched.
-  const auto pid = wait_for_lines("slow-pid");
-  ASSERT_EQ(pid.size(), 1u);
-  EXPECT_EQ(kill(std::stoi(pid[0]), SIGTERM), 0);
 }
 
 TEST_F(SpawnDetached, EnvironmentEntryReachesOnlyThatLauncher) {
