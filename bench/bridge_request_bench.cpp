@@ -12,6 +12,7 @@
 
 #include "build_settings.h"
 #include "page_bridge/access_policy.h"
+#include "page_bridge/invoke_key.h"
 #include "page_bridge/request_decoding.h"
 
 namespace {
@@ -49,12 +50,11 @@ orvane::shell::Headers scheme_headers() {
 bool scheme_request(std::string_view path, const orvane::shell::Headers& headers,
                     const std::string& body, bool expect_admitted) {
   auto head = bridge::decode_scheme_head(path, headers);
-  if (!head || head->invoke_key != kInvokeKey) return false;
+  if (!head || !bridge::key_matches(head->invoke_key, kInvokeKey)) return false;
   auto decoded = bridge::decode_scheme_body(head->media_type, body);
   if (!decoded) return false;
-  auto judgement = bridge::judge(policy(), kInvokeKey,
-                                 bridge::JudgeInput{head->command, head->invoke_key, &head->page,
-                                                    "main", "main"});
+  auto judgement =
+      bridge::judge(policy(), bridge::JudgeInput{head->command, head->page, "main", "main"});
   benchmark::DoNotOptimize(decoded);
   benchmark::DoNotOptimize(judgement);
   return std::holds_alternative<bridge::Admitted>(judgement) == expect_admitted;
@@ -97,13 +97,12 @@ void BM_MessageDecodeAndJudgeRefused(benchmark::State& state) {
   for (auto _ : state) {
     auto message = bridge::decode_message(text);
     auto page = orvane::url::parse(page_address);
-    if (!message || !page) {
+    if (!message || !page || !bridge::key_matches(message->invoke_key, kInvokeKey)) {
       state.SkipWithError("the message did not decode");
       return;
     }
-    auto judgement = bridge::judge(policy(), kInvokeKey,
-                                   bridge::JudgeInput{message->command, message->invoke_key, &*page,
-                                                      "main", "main"});
+    auto judgement =
+        bridge::judge(policy(), bridge::JudgeInput{message->command, *page, "main", "main"});
     if (!std::holds_alternative<bridge::Refused>(judgement)) {
       state.SkipWithError("the request was not refused");
       return;
@@ -131,9 +130,8 @@ void BM_JudgeOnlyRefused(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto judgement = bridge::judge(
-        policy(), kInvokeKey,
-        bridge::JudgeInput{"plugin:event|listen", kInvokeKey, &*page, "main", "main"});
+    auto judgement =
+        bridge::judge(policy(), bridge::JudgeInput{"plugin:event|listen", *page, "main", "main"});
     benchmark::DoNotOptimize(judgement);
   }
 }
@@ -146,9 +144,8 @@ void BM_JudgeOnlyAdmitted(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto judgement = bridge::judge(
-        policy(), kInvokeKey,
-        bridge::JudgeInput{"plugin:process|exit", kInvokeKey, &*page, "main", "main"});
+    auto judgement =
+        bridge::judge(policy(), bridge::JudgeInput{"plugin:process|exit", *page, "main", "main"});
     benchmark::DoNotOptimize(judgement);
   }
 }

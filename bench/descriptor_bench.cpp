@@ -35,7 +35,7 @@ BENCHMARK(BM_BuildDescriptor)->Unit(benchmark::kMicrosecond);
 // What start-up pays: a thread with an 8 MiB stack is created, builds it, and is joined.
 void BM_BuildDescriptorOnOwnThread(benchmark::State& state) {
   struct Job {
-    std::optional<orvane::shell::Descriptor> descriptor;
+    std::optional<orvane::ClientDescriptor> descriptor;
   };
   for (auto _ : state) {
     Job job;

@@ -11,31 +11,83 @@
 
 namespace orvane::shell {
 
+AppCore::AppCore(AppParts parts, GRef<GtkApplication> toolkit_app)
+    : parts_(std::move(parts)),
+      toolkit_app_(std::move(toolkit_app)),
+      loop_(g_main_loop_new(nullptr, FALSE)) {}
+
 AppCore::~AppCore() = default;
 
+void AppCore::add_window(const std::string& label, GtkWidget* window) { windows_[label] = window; }
+
+void AppCore::add_webview(const std::string& label, WebKitWebView* view,
+                          std::shared_ptr<WebviewDownloads> downloads) {
+  webviews_[label] = view;
+  if (downloads) downloads_[label] = std::move(downloads);
+}
+
+void AppCore::webview_destroyed(const std::string& label) {
+  downloads_.erase(label);
+  webviews_.erase(label);
+}
+
+WebKitWebView* AppCore::webview(const std::string& label) const {
+  auto found = webviews_.find(label);
+  return found == webviews_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<WebviewDownloads> AppCore::downloads_of(WebKitWebView* view) const {
+  for (const auto& [label, known] : webviews_) {
+    if (known != view) continue;
+    auto found = downloads_.find(label);
+    return found == downloads_.end() ? nullptr : found->second;
+  }
+  return nullptr;
+}
+
+WebKitWebContext* AppCore::web_context(const std::string& key) const {
+  auto found = web_contexts_.find(key);
+  return found == web_contexts_.end() ? nullptr : found->second.get();
+}
+
+void AppCore::add_web_context(const std::string& key, GRef<WebKitWebContext> context) {
+  web_contexts_.emplace(key, std::move(context));
+}
+
+void AppCore::set_state(std::type_index type, std::shared_ptr<void> value) {
+  std::lock_guard lock(state_mutex_);
+  state_[type] = std::move(value);
+}
+
+std::shared_ptr<void> AppCore::state(std::type_index type) const {
+  std::lock_guard lock(state_mutex_);
+  auto found = state_.find(type);
+  return found == state_.end() ? nullptr : found->second;
+}
+
 void AppCore::emit(App& app, RunEvent event) {
-  if (callback) callback(app, std::move(event));
+  if (callback_) callback_(app, std::move(event));
 }
 
 void AppCore::raise_exit(App& app, std::optional<int> code) {
-  if (ending) return;
+  if (ending_) return;
   ExitRequested request(code);
   emit(app, &request);
   if (request.prevented()) return;
-  ending = true;
-  exit_status = code.value_or(0);
-  g_main_loop_quit(loop.get());
+  ending_ = true;
+  exit_status_ = code.value_or(0);
+  g_main_loop_quit(loop_.get());
 }
 
 void AppCore::window_destroyed(App& app, const std::string& label) {
-  windows.erase(label);
-  if (windows.empty()) raise_exit(app, std::nullopt);
+  windows_.erase(label);
+  if (windows_.empty()) raise_exit(app, std::nullopt);
 }
 
-const Descriptor& App::descriptor() const { return core_->descriptor; }
+const Descriptor& App::descriptor() const { return core_->descriptor(); }
 
 void App::request_exit(int code) const {
-  if (core_->loop_ended) {
+  if (core_->loop_ended()) {
     // Nothing would ever handle the request: end the process here and now.
     std::exit(code);
   }
@@ -46,52 +98,46 @@ void App::request_exit(int code) const {
 }
 
 void App::request_restart(int code) const {
-  core_->restart_requested = true;
+  core_->request_restart();
   request_exit(code);
 }
 
 void App::set_state(std::type_index type, std::shared_ptr<void> value) const {
-  std::lock_guard lock(core_->state_mutex);
-  core_->state[type] = std::move(value);
+  core_->set_state(type, std::move(value));
 }
 
-std::shared_ptr<void> App::get_state(std::type_index type) const {
-  std::lock_guard lock(core_->state_mutex);
-  auto found = core_->state.find(type);
-  return found == core_->state.end() ? nullptr : found->second;
-}
+std::shared_ptr<void> App::get_state(std::type_index type) const { return core_->state(type); }
 
 void App::evaluate_script(const std::string& webview_label, const std::string& script) const {
-  auto found = core_->webviews.find(webview_label);
-  if (found == core_->webviews.end()) return;
-  webkit_web_view_evaluate_javascript(found->second, script.c_str(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  WebKitWebView* view = core_->webview(webview_label);
+  if (view == nullptr) return;
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void App::call_function(const std::string& webview_label, const std::string& body,
                         const std::vector<std::pair<std::string, std::string>>& arguments) const {
-  auto found = core_->webviews.find(webview_label);
-  if (found == core_->webviews.end()) return;
+  WebKitWebView* view = core_->webview(webview_label);
+  if (view == nullptr) return;
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   for (const auto& [name, value] : arguments) {
     g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
   }
-  webkit_web_view_call_async_javascript_function(
-      found->second, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
-      nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view, body.c_str(),
+                                                 static_cast<gssize>(body.size()),
+                                                 g_variant_builder_end(&builder), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
 }
 
 std::string App::webview_uri(const std::string& webview_label) const {
-  auto found = core_->webviews.find(webview_label);
-  if (found == core_->webviews.end()) return {};
-  const gchar* uri = webkit_web_view_get_uri(found->second);
+  WebKitWebView* view = core_->webview(webview_label);
+  const gchar* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
   return uri != nullptr ? uri : "";
 }
 
 bool App::has_webview(const std::string& webview_label) const {
-  return core_->webviews.count(webview_label) != 0;
+  return core_->webview(webview_label) != nullptr;
 }
 
 AppBuilder::AppBuilder() = default;
@@ -168,76 +214,75 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
     return unexpected(BuildError{BuildError::Kind::kToolkit, display_error()});
   }
 
-  auto core = std::make_shared<AppCore>();
-  core->toolkit_app = GRef<GtkApplication>::adopt(
+  auto toolkit_app = GRef<GtkApplication>::adopt(
       gtk_application_new(descriptor.config.app.identifier_as_toolkit_id
                               ? descriptor.config.identifier.c_str()
                               : nullptr,
                           G_APPLICATION_NON_UNIQUE));
   GError* raw_error = nullptr;
-  if (!g_application_register(G_APPLICATION(core->toolkit_app.get()), nullptr, &raw_error)) {
+  if (!g_application_register(G_APPLICATION(toolkit_app.get()), nullptr, &raw_error)) {
     GErrorPtr error(raw_error);
     return unexpected(BuildError{BuildError::Kind::kToolkit,
                                  error ? error->message : "application registration failed"});
   }
-  core->loop.reset(g_main_loop_new(nullptr, FALSE));
-  core->descriptor = std::move(descriptor);
-  core->facilities = facilities_;
-  core->setup = setup_;
-  core->schemes = schemes_;
-  core->bridge = bridge_;
-  if (core->descriptor.default_window_icon) set_default_icon(*core->descriptor.default_window_icon);
+  if (descriptor.default_window_icon) set_default_icon(*descriptor.default_window_icon);
+  auto core = std::make_shared<AppCore>(
+      AppParts{std::move(descriptor), facilities_, setup_, schemes_, bridge_},
+      std::move(toolkit_app));
 
   App app(core);
-  for (auto& facility : core->facilities) {
+  for (const auto& facility : core->facilities()) {
     if (facility.on_start) facility.on_start(app);
   }
   return app;
 }
 
-int run(App& app, RunCallback callback) {
-  AppCore& core = app.core();
-  core.callback = std::move(callback);
+int run(App& app, RunCallback callback) { return app.core().run(app, std::move(callback)); }
+
+int AppCore::run(App& app, RunCallback callback) {
+  callback_ = std::move(callback);
 
   post_to_main(
-      [&app, &core] {
-        core.emit(app, Ready{});
-        if (!core.setup) return;
-        auto result = core.setup(app);
+      [&app, this] {
+        emit(app, Ready{});
+        if (!parts_.setup) return;
+        auto result = parts_.setup(app);
         if (!result) {
           std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                        result.error().c_str());
-          core.ending = true;
-          core.exit_status = 101;
-          g_main_loop_quit(core.loop.get());
+          ending_ = true;
+          exit_status_ = 101;
+          g_main_loop_quit(loop_.get());
         }
       },
       G_PRIORITY_HIGH);
 
-  g_main_loop_run(core.loop.get());
-  core.ending = true;
-  core.loop_ended = true;
+  g_main_loop_run(loop_.get());
+  ending_ = true;
+  loop_ended_ = true;
 
-  core.emit(app, LoopEnded{});
-  for (auto& facility : core.facilities) {
+  emit(app, LoopEnded{});
+  for (const auto& facility : parts_.facilities) {
     if (facility.on_exit) facility.on_exit(app);
   }
-  // Release what the shell holds for the application.
-  auto windows = core.windows;
-  for (auto& [label, window] : windows) gtk_widget_destroy(window);
-  core.windows.clear();
-  core.downloads.clear();
-  core.webviews.clear();
-  core.web_contexts.clear();
-  {
-    std::lock_guard lock(core.state_mutex);
-    core.state.clear();
-  }
-  if (core.restart_requested) {
+  release();
+  if (restart_requested_) {
     relaunch_self();
     return 0;
   }
-  return core.exit_status;
+  return exit_status_;
+}
+
+// Releases what the shell holds for the application.
+void AppCore::release() {
+  auto windows = windows_;
+  for (auto& [label, window] : windows) gtk_widget_destroy(window);
+  windows_.clear();
+  downloads_.clear();
+  webviews_.clear();
+  web_contexts_.clear();
+  std::lock_guard lock(state_mutex_);
+  state_.clear();
 }
 
 }  // namespace orvane::shell

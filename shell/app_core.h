@@ -23,40 +23,77 @@ namespace orvane::shell {
 
 class WebviewDownloads;
 
-struct AppCore : std::enable_shared_from_this<AppCore> {
+// What the builder gathered; fixed once the application is built.
+struct AppParts {
   Descriptor descriptor;
   std::vector<Facility> facilities;
   SetupStep setup;
-  RunCallback callback;
   std::vector<UriScheme> schemes;
   std::optional<PageBridgeHooks> bridge;
+};
 
-  GRef<GtkApplication> toolkit_app;
-  GMainLoopPtr loop;
-
-  std::mutex state_mutex;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> state;
-
-  // Open windows by label. GTK owns top-level windows; an entry goes when its window is destroyed.
-  std::map<std::string, GtkWidget*> windows;
-  // Live web views by label; an entry goes when its web view is destroyed.
-  std::map<std::string, WebKitWebView*> webviews;
-  // The download handling of web views that have one, by label; goes with its web view.
-  std::map<std::string, std::shared_ptr<WebviewDownloads>> downloads;
-  // One web engine context per data directory ("" for the engine's default locations).
-  std::map<std::string, GRef<WebKitWebContext>> web_contexts;
-
-  int exit_status = 0;
-  bool ending = false;                  // an exit was accepted; the loop is stopping
-  std::atomic<bool> loop_ended{false};  // the loop has returned
-  std::atomic<bool> restart_requested{false};  // any thread
-
+class AppCore : public std::enable_shared_from_this<AppCore> {
+ public:
+  AppCore(AppParts parts, GRef<GtkApplication> toolkit_app);
   ~AppCore();
+  AppCore(const AppCore&) = delete;
+  AppCore& operator=(const AppCore&) = delete;
 
+  // What the application was built with.
+  const Descriptor& descriptor() const { return parts_.descriptor; }
+  const std::vector<Facility>& facilities() const { return parts_.facilities; }
+  const std::vector<UriScheme>& schemes() const { return parts_.schemes; }
+  const PageBridgeHooks* bridge() const { return parts_.bridge ? &*parts_.bridge : nullptr; }
+
+  // Windows and their web views by label. A window's entry goes when it is destroyed, its web
+  // view's (and the view's download handling) when the view is.
+  bool has_window(const std::string& label) const { return windows_.count(label) != 0; }
+  void add_window(const std::string& label, GtkWidget* window);
+  void add_webview(const std::string& label, WebKitWebView* view,
+                   std::shared_ptr<WebviewDownloads> downloads);
+  void webview_destroyed(const std::string& label);
+  WebKitWebView* webview(const std::string& label) const;
+  // The download handling of a live web view, or null when it has none.
+  std::shared_ptr<WebviewDownloads> downloads_of(WebKitWebView* view) const;
+
+  // One web engine context per data directory ("" for the engine's default locations).
+  WebKitWebContext* web_context(const std::string& key) const;
+  void add_web_context(const std::string& key, GRef<WebKitWebContext> context);
+
+  // Typed per-application state. Any thread.
+  void set_state(std::type_index type, std::shared_ptr<void> value);
+  std::shared_ptr<void> state(std::type_index type) const;
+
+  // Runs the loop until the application ends; returns the process exit status.
+  int run(App& app, RunCallback callback);
   // Raises the exit notification and ends the loop unless a handler prevents it.
   void raise_exit(App& app, std::optional<int> code);
   void window_destroyed(App& app, const std::string& label);
   void emit(App& app, RunEvent event);
+  bool loop_ended() const { return loop_ended_; }
+  // Any thread.
+  void request_restart() { restart_requested_ = true; }
+
+ private:
+  void release();
+
+  const AppParts parts_;
+  GRef<GtkApplication> toolkit_app_;
+  GMainLoopPtr loop_;
+  RunCallback callback_;
+
+  mutable std::mutex state_mutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
+
+  std::map<std::string, GtkWidget*> windows_;  // GTK owns top-level windows
+  std::map<std::string, WebKitWebView*> webviews_;
+  std::map<std::string, std::shared_ptr<WebviewDownloads>> downloads_;
+  std::map<std::string, GRef<WebKitWebContext>> web_contexts_;
+
+  int exit_status_ = 0;
+  bool ending_ = false;                   // an exit was accepted; the loop is stopping
+  std::atomic<bool> loop_ended_{false};   // the loop has returned
+  std::atomic<bool> restart_requested_{false};
 };
 
 }  // namespace orvane::shell

@@ -4,7 +4,6 @@
 // package information, default window icon and page scripts. Plain data, no toolkit types, so
 // an application can build and test it without a display. Read-only once the shell owns it.
 
-#include <any>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,9 +83,6 @@ struct Descriptor {
   PackageInfo package_info;
   std::optional<RgbaImage> default_window_icon;
   std::vector<std::string> page_api_scripts;  // injected, in order, when global_page_api is on
-  // The application's access policy for its page bridge. The shell carries it and never looks
-  // inside; the bridge reads it back with its own type.
-  std::any access_policy;
 };
 
 }  // namespace orvane::shell

@@ -184,12 +184,9 @@ void route_downloads(AppCore& core, WebKitWebContext* context) {
       [owner = core.weak_from_this()](WebKitWebContext*, WebKitDownload* download) {
         WebKitWebView* view = webkit_download_get_web_view(download);
         if (auto core = owner.lock(); core && view != nullptr) {
-          for (const auto& [label, known] : core->webviews) {
-            if (known != view) continue;
-            if (auto found = core->downloads.find(label); found != core->downloads.end()) {
-              found->second->start(view, download);
-              return;
-            }
+          if (auto downloads = core->downloads_of(view)) {
+            downloads->start(view, download);
+            return;
           }
         }
         // Nobody asked for this download: it is not written anywhere.

@@ -1,17 +1,15 @@
 #include "shell/opener.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "shell/glib_handle.h"
 #include "shell/log_text.h"
 
 extern char** environ;
@@ -107,7 +105,6 @@ std::vector<Launcher> launchers_for(std::string_view address, bool windows_subsy
 }
 
 Result<void, std::string> spawn_detached(const Launcher& launcher) {
-  // Everything the children need is prepared before fork: after it, only async-signal-safe calls.
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(launcher.program.c_str()));
   for (const auto& argument : launcher.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -119,55 +116,17 @@ Result<void, std::string> spawn_detached(const Launcher& launcher) {
   for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 
-  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return unexpected(std::string("pipe: ") + std::strerror(errno));
-
-  const pid_t intermediate = fork();
-  if (intermediate < 0) {
-    const int error = errno;
-    close(report[0]);
-    close(report[1]);
-    return unexpected(std::string("fork: ") + std::strerror(error));
-  }
-  if (intermediate == 0) {
-    close(report[0]);
-    const pid_t child = fork();
-    if (child < 0) {
-      const int error = errno;
-      (void)!write(report[1], &error, sizeof error);
-      _exit(1);
-    }
-    if (child == 0) {
-      setsid();
-      const int null = open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (null > STDERR_FILENO) close(null);
-      }
-      execvpe(argv[0], argv.data(), envp.data());
-      const int error = errno;
-      (void)!write(report[1], &error, sizeof error);
-      _exit(127);
-    }
-    _exit(0);  // the launcher is now an orphan: adopted by init, not our child
-  }
-
-  close(report[1]);
-  int status = 0;
-  while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
-  }
-  int exec_error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof exec_error)) {
-    return unexpected(launcher.program + ": " + std::strerror(exec_error));
-  }
+  // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the launcher from an intermediate child that
+  // exits at once: the launcher is never our child, and a failed exec comes back as the error.
+  // Its standard streams lead to /dev/null, and it gets a session of its own.
+  GError* raw_error = nullptr;
+  const gboolean started = g_spawn_async(
+      nullptr, argv.data(), envp.data(),
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
+                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+      [](gpointer) { setsid(); }, nullptr, nullptr, &raw_error);
+  const GErrorPtr error(raw_error);
+  if (!started) return unexpected(launcher.program + ": " + (error ? error->message : "not started"));
   return {};
 }
 

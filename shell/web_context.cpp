@@ -12,7 +12,7 @@ namespace {
 
 void register_schemes(AppCore& core, WebKitWebContext* context) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  for (const auto& scheme : core.schemes) {
+  for (const auto& scheme : core.schemes()) {
     // The context belongs to the application, so the handler holds it only weakly.
     struct Registration {
       std::weak_ptr<AppCore> core;
@@ -43,9 +43,7 @@ void register_schemes(AppCore& core, WebKitWebContext* context) {
 Result<WebKitWebContext*, std::string> web_context_for(
     AppCore& core, const std::optional<std::filesystem::path>& data_directory) {
   const std::string key = data_directory ? data_directory->string() : std::string();
-  if (auto found = core.web_contexts.find(key); found != core.web_contexts.end()) {
-    return found->second.get();
-  }
+  if (WebKitWebContext* known = core.web_context(key)) return known;
 
   GRef<WebKitWebContext> context;
   if (data_directory) {
@@ -71,7 +69,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   route_downloads(core, context.get());
 
   WebKitWebContext* raw = context.get();
-  core.web_contexts.emplace(key, std::move(context));
+  core.add_web_context(key, std::move(context));
   return raw;
 }
 

@@ -163,10 +163,8 @@ void connect_message_handler(App app, const std::string& label, WebKitUserConten
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         GCharPtr text(value ? jsc_value_to_string(value) : nullptr);
         App handle = app;
-        AppCore& core = handle.core();
-        if (core.bridge && core.bridge->on_message) {
-          core.bridge->on_message(handle, label, text ? text.get() : "");
-        }
+        const PageBridgeHooks* bridge = handle.core().bridge();
+        if (bridge && bridge->on_message) bridge->on_message(handle, label, text ? text.get() : "");
       });
   webkit_user_content_manager_register_script_message_handler(content, name.c_str());
 }
@@ -222,33 +220,34 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
 
 Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   AppCore& core = app_.core();
-  if (core.windows.count(label_) != 0) {
+  if (core.has_window(label_)) {
     return unexpected("a window labelled '" + label_ + "' already exists");
   }
 
-  auto context = web_context_for(core, web_data_directory_for(core.descriptor.config.identifier));
+  auto context = web_context_for(core, web_data_directory_for(core.descriptor().config.identifier));
   if (!context) return unexpected(context.error());
 
   // The bridge's own scripts, the facilities' scripts, the page API, then the window's own.
   std::vector<std::string> scripts;
-  if (core.bridge && core.bridge->leading_scripts) {
-    auto leading = core.bridge->leading_scripts(label_, label_);
+  const PageBridgeHooks* bridge = core.bridge();
+  if (bridge && bridge->leading_scripts) {
+    auto leading = bridge->leading_scripts(label_, label_);
     scripts.insert(scripts.end(), leading.begin(), leading.end());
   }
-  for (const auto& facility : core.facilities) {
+  for (const auto& facility : core.facilities()) {
     for (const auto& script : facility.page_scripts) {
       scripts.push_back("(function () { " + script + " })();");
     }
   }
-  if (core.descriptor.config.app.global_page_api) {
-    scripts.insert(scripts.end(), core.descriptor.page_api_scripts.begin(),
-                   core.descriptor.page_api_scripts.end());
+  if (const Descriptor& descriptor = core.descriptor(); descriptor.config.app.global_page_api) {
+    scripts.insert(scripts.end(), descriptor.page_api_scripts.begin(),
+                   descriptor.page_api_scripts.end());
   }
   scripts.insert(scripts.end(), scripts_.begin(), scripts_.end());
 
   auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
-  if (core.bridge && !core.bridge->message_handler.empty()) {
-    connect_message_handler(app_, label_, content.get(), core.bridge->message_handler);
+  if (bridge && !bridge->message_handler.empty()) {
+    connect_message_handler(app_, label_, content.get(), bridge->message_handler);
   }
   auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
   apply_settings(settings.get());
@@ -268,10 +267,8 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
       view, "close", [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
 
   g_object_set_data_full(G_OBJECT(view), "orvane-label", g_strdup(label_.c_str()), g_free);
-  core.webviews[label_] = view;
   connect_signal<void(GtkWidget*)>(view, "destroy", [app = app_, label = label_](GtkWidget*) {
-    app.core().downloads.erase(label);
-    app.core().webviews.erase(label);
+    app.core().webview_destroyed(label);
   });
 
   // The page starts loading before the window is made: the engine launches its web process
@@ -307,11 +304,11 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   }
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  core.windows[label_] = window;
-  if (download_handler_) {
-    core.downloads[label_] = std::make_shared<WebviewDownloads>(download_handler_, save_dialog_,
-                                                                GTK_WINDOW(window));
-  }
+  core.add_window(label_, window);
+  core.add_webview(label_, view,
+                   download_handler_ ? std::make_shared<WebviewDownloads>(
+                                           download_handler_, save_dialog_, GTK_WINDOW(window))
+                                     : nullptr);
   connect_signal<void(GtkWidget*)>(window, "destroy", [app = app_, label = label_](GtkWidget*) {
     App handle = app;
     handle.core().window_destroyed(handle, label);

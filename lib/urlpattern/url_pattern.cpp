@@ -38,8 +38,10 @@ Result<std::shared_ptr<const Component>> compile(std::string_view input,
   return std::shared_ptr<const Component>(std::make_shared<Component>(std::move(*component)));
 }
 
+}  // namespace
+
 // The eight component values of a URL to match.
-struct MatchInput {
+struct UrlPattern::MatchInput {
   std::string protocol;
   std::string username;
   std::string password;
@@ -48,9 +50,13 @@ struct MatchInput {
   std::string pathname;
   std::string search;
   std::string hash;
-};
 
-}  // namespace
+  static MatchInput of(const url::Url& url) {
+    return {url.scheme(),       url.username(),     url.password(),
+            url.host().value_or(""), url.port_string(), url.pathname(),
+            url.query().value_or(""), url.fragment().value_or("")};
+  }
+};
 
 Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
                                       std::optional<std::string_view> base_url,
@@ -171,15 +177,18 @@ Result<std::optional<UrlPatternResult>> UrlPattern::exec(
     }
     auto url = url::parse(text, base ? &*base : nullptr);
     if (!url) return NoMatch();
-    values.protocol = url->scheme();
-    values.username = url->username();
-    values.password = url->password();
-    values.hostname = url->host().value_or("");
-    values.port = url->port_string();
-    values.pathname = url->pathname();
-    values.search = url->query().value_or("");
-    values.hash = url->fragment().value_or("");
+    values = MatchInput::of(*url);
   }
+  return match(values, std::move(result));
+}
+
+bool UrlPattern::test(const url::Url& url) const {
+  return match(MatchInput::of(url), UrlPatternResult{}).has_value();
+}
+
+std::optional<UrlPatternResult> UrlPattern::match(const MatchInput& values,
+                                                  UrlPatternResult result) const {
+  using NoMatch = std::optional<UrlPatternResult>;
 
   const std::array<std::pair<const Component*, const std::string*>, 8> components = {{
       {protocol_.get(), &values.protocol},

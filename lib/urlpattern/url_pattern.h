@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "urlpattern/error.h"
+#include "url/url.h"
 #include "urlpattern/pattern_parser.h"
 
 namespace orvane::urlpattern {
@@ -79,6 +80,10 @@ class UrlPattern {
   Result<bool> test(const UrlPatternInput& input,
                     std::optional<std::string_view> base_url = std::nullopt) const;
 
+  // test() of a URL that is already parsed: its components are matched as they are, with no
+  // serialising and parsing again.
+  bool test(const url::Url& url) const;
+
   // exec(input, baseURL): nullopt when the input does not match. Errors as for test().
   Result<std::optional<UrlPatternResult>> exec(
       const UrlPatternInput& input, std::optional<std::string_view> base_url = std::nullopt) const;
@@ -98,6 +103,9 @@ class UrlPattern {
 
  private:
   UrlPattern() = default;
+
+  struct MatchInput;
+  std::optional<UrlPatternResult> match(const MatchInput& values, UrlPatternResult result) const;
 
   // Shared so that copies of a pattern stay cheap; a compiled pattern never changes.
   std::shared_ptr<const Component> protocol_;

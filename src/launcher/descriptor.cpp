@@ -3,7 +3,6 @@
 #include <span>
 #include <cstdint>
 
-#include "page_bridge/access_policy.h"
 #include "page_bridge/scripts.h"
 #include "semver/semver.h"
 
@@ -23,8 +22,11 @@ shell::ContentSecurityPolicy content_security_policy(std::string_view game_host)
   };
 }
 
-Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view game_host) {
-  shell::Descriptor descriptor;
+Result<ClientDescriptor, DescriptorError> build_descriptor(std::string_view game_host) {
+  auto policy = bridge::resolve_access_policy(game_host);
+  if (!policy) return unexpected(DescriptorError{policy.error()});
+  ClientDescriptor client{{}, std::move(*policy)};
+  shell::Descriptor& descriptor = client.app;
 
   shell::AppConfig& config = descriptor.config;
   config.identifier = kIdentifier;
@@ -53,11 +55,7 @@ Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view gam
   descriptor.page_api_scripts = {std::string(bridge::scripts::kApiCore),
                                  std::string(bridge::scripts::kApiOpener),
                                  std::string(bridge::scripts::kApiProcess)};
-
-  auto policy = bridge::resolve_access_policy(game_host);
-  if (!policy) return unexpected(DescriptorError{policy.error()});
-  descriptor.access_policy = std::move(*policy);
-  return descriptor;
+  return client;
 }
 
 }  // namespace orvane

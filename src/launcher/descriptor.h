@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "build_settings.h"
+#include "page_bridge/access_policy.h"
 #include "shell/descriptor.h"
 
 namespace orvane {
@@ -21,7 +22,14 @@ struct DescriptorError {
   std::string what;
 };
 
+// Everything the client is built with: what the shell is given, and the access policy, which
+// goes to the page bridge.
+struct ClientDescriptor {
+  shell::Descriptor app;
+  bridge::AccessPolicy access_policy;
+};
+
 // Fails only when a build constant does not parse.
-Result<shell::Descriptor, DescriptorError> build_descriptor(std::string_view game_host);
+Result<ClientDescriptor, DescriptorError> build_descriptor(std::string_view game_host);
 
 }  // namespace orvane

@@ -37,9 +37,9 @@ constexpr int kLargeBufferThreshold = 256 * 1024;
 
 // The descriptor is large (the permission catalogue), so it is built on a thread with a stack of
 // its own size, which is joined before the shell starts.
-shell::Descriptor build_descriptor_on_thread() {
+ClientDescriptor build_descriptor_on_thread() {
   struct Job {
-    std::optional<shell::Descriptor> descriptor;
+    std::optional<ClientDescriptor> descriptor;
   } job;
 
   pthread_attr_t attributes;
@@ -72,27 +72,34 @@ void run() {
   // grow to 32 MiB and keep such buffers in the heap for the rest of the run.
   mallopt(M_MMAP_THRESHOLD, kLargeBufferThreshold);
 
-  shell::Descriptor descriptor = build_descriptor_on_thread();
+  ClientDescriptor descriptor = build_descriptor_on_thread();
 
   shell::AppBuilder builder;
   auto invoke_key = bridge::make_invoke_key();
   if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
                          invoke_key.error());
 
-  builder.facility(shell::Facility{.name = "process"});
+  // Each facility comes with its command group; the bridge is made whole from them.
+  bridge::GroupRegistry groups(builder);
+  groups.add(shell::Facility{.name = "process"}, bridge::process_group());
   shell::Facility opener = shell::opener_facility(/*intercept_link_clicks=*/true);
   opener.page_scripts.emplace_back(bridge::scripts::kLinkInterceptor);
-  builder.facility(std::move(opener));
+  groups.add(std::move(opener), bridge::opener_group());
+  bridge::add_built_in_groups(groups);
+  bridge::install_page_bridge(
+      builder, std::make_shared<const bridge::Bridge>(std::move(*invoke_key),
+                                                      std::move(descriptor.access_policy),
+                                                      std::move(groups).take()));
+
   auto start_address = game_address(kGameHost);
   if (!start_address) fatal("URL du jeu invalide", describe(start_address.error()));
   builder.setup([address = *start_address](shell::App& app) {
     return set_up_main_window(app, address);
   });
-  bridge::install_page_bridge(builder, std::move(*invoke_key));
   assets::install_own_origin(builder, assets::window_origin(*start_address),
-                             descriptor.config.security.content_security_policy);
+                             descriptor.app.config.security.content_security_policy);
 
-  auto app = builder.build(std::move(descriptor));
+  auto app = builder.build(std::move(descriptor.app));
   if (!app) {
     if (app.error().kind == shell::BuildError::Kind::kToolkit) {
       fatal("Failed to initialize gtk backend!", app.error().message);

@@ -27,8 +27,7 @@ bool any_matches(const std::vector<glob::Pattern>& patterns, std::string_view la
 bool origin_matches(const PolicyEntry& entry, const url::Url& page, bool own_page) {
   if (!entry.remote_origin) return own_page;
   if (own_page) return false;
-  auto matched = entry.remote_origin->test(urlpattern::UrlPatternInput(page.href()));
-  return matched && *matched;
+  return entry.remote_origin->test(page);
 }
 
 }  // namespace
@@ -90,11 +89,9 @@ std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy, std
   return kept;
 }
 
-Judgement judge(const AccessPolicy& policy, std::string_view expected_key, const JudgeInput& input) {
-  if (input.invoke_key != expected_key || input.page == nullptr) return Dropped{};
-
-  const bool own_page = is_own_origin(*input.page);
-  auto entries = matching_entries(policy, input.command, *input.page, input.window_label,
+Judgement judge(const AccessPolicy& policy, const JudgeInput& input) {
+  const bool own_page = is_own_origin(input.page);
+  auto entries = matching_entries(policy, input.command, input.page, input.window_label,
                                   input.webview_label);
 
   Admitted admitted;

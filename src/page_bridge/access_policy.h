@@ -53,14 +53,11 @@ Result<urlpattern::UrlPattern, std::string> compile_remote_origin(std::string_vi
 
 struct JudgeInput {
   std::string_view command;
-  std::string_view invoke_key;
-  const url::Url* page = nullptr;
+  const url::Url& page;
   std::string_view window_label;
   std::string_view webview_label;
 };
 
-// The request is dropped unanswered (wrong invoke key).
-struct Dropped {};
 // The request is refused with this text.
 struct Refused {
   std::string message;
@@ -73,7 +70,7 @@ struct Admitted {
   std::vector<const PolicyEntry*> entries;
 };
 
-using Judgement = std::variant<Dropped, Refused, Admitted>;
+using Judgement = std::variant<Refused, Admitted>;
 
 bool is_own_origin(const url::Url& page);
 
@@ -83,6 +80,7 @@ std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy, std
                                                  std::string_view window_label,
                                                  std::string_view webview_label);
 
-Judgement judge(const AccessPolicy& policy, std::string_view expected_key, const JudgeInput& input);
+// Judges a request that carried this run's invoke key (the bridge drops any other before this).
+Judgement judge(const AccessPolicy& policy, const JudgeInput& input);
 
 }  // namespace orvane::bridge

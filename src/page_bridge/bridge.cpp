@@ -1,10 +1,8 @@
 #include "page_bridge/bridge.h"
 
 #include <cstdio>
-#include <mutex>
 
-#include "page_bridge/access_policy.h"
-#include "page_bridge/command_groups.h"
+#include "page_bridge/invoke_key.h"
 #include "page_bridge/names.h"
 #include "page_bridge/request_decoding.h"
 #include "page_bridge/scripts.h"
@@ -70,28 +68,18 @@ shell::SchemeResponse scheme_answer(const Answer& answer) {
   return with_cors(std::move(response));
 }
 
-// Everything the bridge keeps for one run.
-class Bridge {
- public:
-  Bridge(std::string invoke_key, std::vector<CommandGroup> groups)
-      : invoke_key_(std::move(invoke_key)), groups_(std::move(groups)) {}
+}  // namespace
 
-  void on_scheme_request(const shell::App& app, const shell::SchemeRequest& request);
-  void on_message(const shell::App& app, const std::string& webview_label, const std::string& text);
+Bridge::Bridge(std::string invoke_key, AccessPolicy policy, std::vector<CommandGroup> groups)
+    : invoke_key_(std::move(invoke_key)), policy_(std::move(policy)), groups_(std::move(groups)) {}
 
-  const std::string& invoke_key() const { return invoke_key_; }
+bool Bridge::carries_key(std::string_view key, std::string_view command) const {
+  if (key_matches(key, invoke_key_)) return true;
+  note_wrong_key(command);
+  return false;
+}
 
- private:
-  void handle(const shell::App& app, BridgeRequest request, const std::string& webview_label,
-              const Responder& respond);
-  void dispatch(const Admitted& admitted, BridgeRequest& request, const Responder& respond);
-
-  std::string invoke_key_;
-  std::vector<CommandGroup> groups_;
-  std::mutex policy_mutex_;
-};
-
-void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest& request) {
+void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest& request) const {
   if (request.method() == "OPTIONS") {
     shell::SchemeResponse preflight{200, std::nullopt, {{"Access-Control-Allow-Headers", "*"}}, {}};
     request.respond(with_cors(std::move(preflight)));
@@ -113,10 +101,7 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
   }
   // The engine crashes when it reads some bodies (Blob), and any frame of the page can send
   // requests here: only a request that knows this run's key gets its body read.
-  if (head->invoke_key != invoke_key_) {
-    note_wrong_key(head->command);
-    return;
-  }
+  if (!carries_key(head->invoke_key, head->command)) return;
   auto body = decode_scheme_body(head->media_type, request.read_body());
   if (!body) {
     request.respond(plain_text(500, body.error()));
@@ -124,30 +109,30 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
   }
 
   BridgeRequest bridge_request{std::move(head->command), head->callback, head->error,
-                               std::move(*body), request.headers(), std::move(head->invoke_key),
-                               std::move(head->page), std::nullopt};
-  handle(app, std::move(bridge_request), request.webview_label(),
+                               std::move(*body), request.headers(), std::move(head->page),
+                               std::nullopt};
+  answer(app, std::move(bridge_request), request.webview_label(),
          [request](Answer answer) { request.respond(scheme_answer(answer)); });
 }
 
 void Bridge::on_message(const shell::App& app, const std::string& webview_label,
-                        const std::string& text) {
+                        const std::string& text) const {
   if (!app.has_webview(webview_label)) return;
   auto message = decode_message(text);
   if (!message) {
     app.evaluate_script(webview_label, "console.error(" + shell::js_string_literal(message.error()) + ");");
     return;
   }
+  if (!carries_key(message->invoke_key, message->command)) return;
   auto page = url::parse(app.webview_uri(webview_label));
   if (!page) page = url::parse("about:blank");
 
   BridgeRequest request{std::move(message->command), message->callback,     message->error,
                         Body(std::move(message->payload)), std::move(message->headers),
-                        std::move(message->invoke_key), std::move(*page),
-                        std::move(message->refusal)};
+                        std::move(*page), std::move(message->refusal)};
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
-  handle(app, std::move(request), webview_label,
+  answer(app, std::move(request), webview_label,
          [app, webview_label, callback, error](Answer answer) {
            // One fixed function for every answer; the id and the value travel as arguments.
            app.call_function(webview_label, kRunCallback,
@@ -156,42 +141,28 @@ void Bridge::on_message(const shell::App& app, const std::string& webview_label,
          });
 }
 
-void Bridge::handle(const shell::App& app, BridgeRequest request, const std::string& webview_label,
-                    const Responder& respond) {
-  Judgement judgement;
-  {
-    std::lock_guard lock(policy_mutex_);
-    const auto* policy = std::any_cast<AccessPolicy>(&app.descriptor().access_policy);
-    if (policy == nullptr) return;
-    // One web view per window here, both under the same label.
-    judgement = judge(*policy, invoke_key_,
-                      JudgeInput{request.command, request.invoke_key, &request.page, webview_label,
-                                 webview_label});
-  }
-  if (std::holds_alternative<Dropped>(judgement)) {
-    note_wrong_key(request.command);
-    return;
-  }
+void Bridge::answer(const shell::App& app, BridgeRequest request, std::string_view webview_label,
+                    const Responder& respond) const {
   if (request.refusal) {
     respond(Answer::failure(*request.refusal));
     return;
   }
+  // One web view per window here, both under the same label.
+  const Judgement judgement =
+      judge(policy_, JudgeInput{request.command, request.page, webview_label, webview_label});
   if (const auto* refused = std::get_if<Refused>(&judgement)) {
     respond(Answer::failure(refused->message));
     return;
   }
-  dispatch(std::get<Admitted>(judgement), request, respond);
-}
-
-void Bridge::dispatch(const Admitted& admitted, BridgeRequest& request, const Responder& respond) {
+  const auto& admitted = std::get<Admitted>(judgement);
   if (admitted.application_command) {
     // This client defines no application commands.
     respond(Answer::failure("Command " + request.command + " not found"));
     return;
   }
-  for (auto& group : groups_) {
+  for (const auto& group : groups_) {
     if (group.name != admitted.group) continue;
-    if (!group.handle(admitted.command, request, respond)) {
+    if (!group.handle(app, admitted.command, request, respond)) {
       respond(Answer::failure("Command " + admitted.command + " not found"));
     }
     return;
@@ -199,11 +170,8 @@ void Bridge::dispatch(const Admitted& admitted, BridgeRequest& request, const Re
   respond(Answer::failure("plugin " + admitted.group + " not found"));
 }
 
-}  // namespace
-
-std::vector<std::string> leading_scripts(const std::string& invoke_key,
-                                         const std::string& window_label,
-                                         const std::string& webview_label) {
+std::vector<std::string> Bridge::leading_scripts(const std::string& window_label,
+                                                 const std::string& webview_label) const {
   std::string metadata = replace_token(scripts::kMetadata, "__ORVANE_WINDOW_LABEL_LITERAL__",
                                        shell::js_string_literal(window_label));
   metadata = replace_token(metadata, "__ORVANE_WEBVIEW_LABEL_LITERAL__",
@@ -212,64 +180,24 @@ std::vector<std::string> leading_scripts(const std::string& invoke_key,
       std::string(scripts::kMessageHandlerShim),
       std::string(scripts::kBootstrap),
       replace_token(scripts::kTransport, "__ORVANE_INVOKE_KEY_LITERAL__",
-                    shell::js_string_literal(invoke_key)),
+                    shell::js_string_literal(invoke_key_)),
       std::move(metadata),
       std::string(scripts::kCoreBridge),
   };
 }
 
-void install_page_bridge(shell::AppBuilder& builder, std::string invoke_key) {
-  // The shell's built-in groups follow the application's facilities, the channel-data group last.
-  const std::pair<const char*, std::string_view> kBuiltIn[] = {
-      {"path", scripts::kPathConstants}, {"event", scripts::kEventInternals},
-      {"window", scripts::kDragRegion},  {"webview", {}},
-      {"app", {}},                       {"resources", {}},
-      {"image", {}},                     {"menu", {}},
-  };
-  for (const auto& [name, script] : kBuiltIn) {
-    shell::Facility facility;
-    facility.name = name;
-    if (!script.empty()) facility.page_scripts.emplace_back(script);
-    builder.facility(std::move(facility));
-  }
-  // The channel-data group comes last; when the application starts it sets the bridge up with
-  // every group's commands, in the facilities' order.
-  auto bridge = std::make_shared<std::shared_ptr<Bridge>>();
-  auto queue = std::make_shared<ChannelQueue>();
-  std::vector<std::string> group_names;
-  for (const auto& facility : builder.facilities()) group_names.push_back(facility.name);
-  group_names.emplace_back(kChannelGroup);
-
-  shell::Facility channel;
-  channel.name = std::string(kChannelGroup);
-  channel.on_start = [bridge, queue, invoke_key, group_names](shell::App& app) {
-    std::vector<CommandGroup> groups;
-    for (const auto& name : group_names) {
-      if (name == "process") {
-        groups.push_back(process_group(app));
-      } else if (name == "opener") {
-        groups.push_back(opener_group(app));
-      } else if (name == kChannelGroup) {
-        groups.push_back(channel_group(queue));
-      } else {
-        groups.push_back(empty_group(name));
-      }
-    }
-    *bridge = std::make_shared<Bridge>(invoke_key, std::move(groups));
-  };
-  builder.facility(std::move(channel));
-
+void install_page_bridge(shell::AppBuilder& builder, std::shared_ptr<const Bridge> bridge) {
   builder.uri_scheme(std::string(kBridgeScheme),
-                     [bridge](const shell::App& app, shell::SchemeRequest request) {
-                       if (*bridge) (*bridge)->on_scheme_request(app, request);
+                     [bridge](const shell::App& app, const shell::SchemeRequest& request) {
+                       bridge->on_scheme_request(app, request);
                      });
   builder.page_bridge(shell::PageBridgeHooks{
       std::string(kMessageHandler),
-      [invoke_key](const std::string& window_label, const std::string& webview_label) {
-        return leading_scripts(invoke_key, window_label, webview_label);
+      [bridge](const std::string& window_label, const std::string& webview_label) {
+        return bridge->leading_scripts(window_label, webview_label);
       },
-      [bridge](shell::App& app, const std::string& webview_label, std::string text) {
-        if (*bridge) (*bridge)->on_message(app, webview_label, text);
+      [bridge](shell::App& app, const std::string& webview_label, const std::string& text) {
+        bridge->on_message(app, webview_label, text);
       }});
 }
 

@@ -6,19 +6,45 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "page_bridge/access_policy.h"
+#include "page_bridge/command_groups.h"
 #include "shell/app.h"
 
 namespace orvane::bridge {
 
-// Registers the command groups after the application's facilities, the "ipc" scheme and the
-// message handler on `builder`. `invoke_key` is this run's key; the access policy is read from
-// the application's descriptor.
-void install_page_bridge(shell::AppBuilder& builder, std::string invoke_key);
+// The bridge of one run, whole from the start: this run's invoke key, the access policy and the
+// command groups. A request goes down once: decoded, its key checked, judged, dispatched to its
+// group, answered.
+class Bridge {
+ public:
+  Bridge(std::string invoke_key, AccessPolicy policy, std::vector<CommandGroup> groups);
 
-// The scripts that open every page, with this run's key and the labels written in as literals.
-std::vector<std::string> leading_scripts(const std::string& invoke_key,
-                                         const std::string& window_label,
-                                         const std::string& webview_label);
+  // The two transports.
+  void on_scheme_request(const shell::App& app, const shell::SchemeRequest& request) const;
+  void on_message(const shell::App& app, const std::string& webview_label,
+                  const std::string& text) const;
+
+  // Judges a request whose key was checked and hands it to its group; `respond` gets the answer.
+  void answer(const shell::App& app, BridgeRequest request, std::string_view webview_label,
+              const Responder& respond) const;
+
+  // The scripts that open every page, with this run's key and the labels written in as literals.
+  std::vector<std::string> leading_scripts(const std::string& window_label,
+                                           const std::string& webview_label) const;
+
+ private:
+  // The one place the key is compared: a request without it is dropped unanswered, with one line.
+  bool carries_key(std::string_view key, std::string_view command) const;
+
+  std::string invoke_key_;
+  AccessPolicy policy_;
+  std::vector<CommandGroup> groups_;
+};
+
+// Hands `bridge` to the builder's "ipc" scheme and message handler.
+void install_page_bridge(shell::AppBuilder& builder, std::shared_ptr<const Bridge> bridge);
 
 }  // namespace orvane::bridge

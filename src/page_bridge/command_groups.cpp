@@ -6,6 +6,7 @@
 #include "page_bridge/names.h"
 #include "page_bridge/process_commands.h"
 #include "page_bridge/request_decoding.h"
+#include "page_bridge/scripts.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
 #include "shell/task_pool.h"
@@ -91,9 +92,10 @@ std::optional<Body> ChannelQueue::take(std::uint32_t id) {
   return body;
 }
 
-CommandGroup process_group(const shell::App& app) {
+CommandGroup process_group() {
   return CommandGroup{
-      "process", [app](const std::string& command, BridgeRequest& request, const Responder& respond) {
+      "process", [](const shell::App& app, const std::string& command, BridgeRequest& request,
+                    const Responder& respond) {
         if (command == "exit") {
           auto code = exit_code_argument(request.body);
           if (!code) {
@@ -113,9 +115,10 @@ CommandGroup process_group(const shell::App& app) {
       }};
 }
 
-CommandGroup opener_group(const shell::App& app) {
+CommandGroup opener_group() {
   return CommandGroup{
-      "opener", [app](const std::string& command, BridgeRequest& request, const Responder& respond) {
+      "opener", [](const shell::App& app, const std::string& command, BridgeRequest& request,
+                   const Responder& respond) {
         if (command == "open_url") {
           auto url = string_argument(request, "url", command);
           if (!url) {
@@ -159,7 +162,8 @@ CommandGroup opener_group(const shell::App& app) {
 CommandGroup channel_group(std::shared_ptr<ChannelQueue> queue) {
   return CommandGroup{
       std::string(kChannelGroup),
-      [queue](const std::string& command, BridgeRequest& request, const Responder& respond) {
+      [queue](const shell::App&, const std::string& command, BridgeRequest& request,
+              const Responder& respond) {
         if (command != "fetch") return false;
         auto header = shell::find_header(request.headers, kChannelIdHeader);
         auto id = header ? parse_u32(*header) : std::nullopt;
@@ -176,7 +180,33 @@ CommandGroup channel_group(std::shared_ptr<ChannelQueue> queue) {
 
 CommandGroup empty_group(std::string name) {
   return CommandGroup{std::move(name),
-                      [](const std::string&, BridgeRequest&, const Responder&) { return false; }};
+                      [](const shell::App&, const std::string&, BridgeRequest&, const Responder&) {
+                        return false;
+                      }};
+}
+
+void GroupRegistry::add(shell::Facility facility, CommandGroup group) {
+  group.name = facility.name;
+  builder_.facility(std::move(facility));
+  // A name registered again replaces its earlier entry, as the builder does with facilities.
+  std::erase_if(groups_, [&](const CommandGroup& held) { return held.name == group.name; });
+  groups_.push_back(std::move(group));
+}
+
+void add_built_in_groups(GroupRegistry& registry) {
+  const std::pair<const char*, std::string_view> kBuiltIn[] = {
+      {"path", scripts::kPathConstants}, {"event", scripts::kEventInternals},
+      {"window", scripts::kDragRegion},  {"webview", {}},
+      {"app", {}},                       {"resources", {}},
+      {"image", {}},                     {"menu", {}},
+  };
+  for (const auto& [name, script] : kBuiltIn) {
+    shell::Facility facility{.name = name};
+    if (!script.empty()) facility.page_scripts.emplace_back(script);
+    registry.add(std::move(facility), empty_group(name));
+  }
+  registry.add(shell::Facility{.name = std::string(kChannelGroup)},
+               channel_group(std::make_shared<ChannelQueue>()));
 }
 
 }  // namespace orvane::bridge

@@ -16,4 +16,13 @@ Result<std::string, std::string> make_invoke_key() {
   return std::move(*text);
 }
 
+bool key_matches(std::string_view given, std::string_view expected) {
+  if (given.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  }
+  return difference == 0;
+}
+
 }  // namespace orvane::bridge

@@ -24,7 +24,6 @@ struct BridgeRequest {
   std::uint32_t error = 0;
   Body body;
   shell::Headers headers;
-  std::string invoke_key;
   url::Url page;
   // Set when the request was decoded only far enough to be answered with this failure text.
   std::optional<std::string> refusal;

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json copy = message->payload;
   if (copy != message->payload) __builtin_trap();
   (void)copy.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-  (void)bridge::judge(policy, "key",
-                      bridge::JudgeInput{message->command, message->invoke_key, &page, "main", "main"});
+  (void)bridge::judge(policy, bridge::JudgeInput{message->command, page, "main", "main"});
   return 0;
 }

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (copy != *json) __builtin_trap();
     (void)copy.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   }
-  const auto judgement = bridge::judge(
-      policy(), "key", bridge::JudgeInput{head->command, head->invoke_key, &head->page, "main", "main"});
+  const auto judgement =
+      bridge::judge(policy(), bridge::JudgeInput{head->command, head->page, "main", "main"});
   if (const auto* refused = std::get_if<bridge::Refused>(&judgement)) {
     if (refused->message.find(head->command) == std::string::npos) __builtin_trap();
   }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view label = input.rest();
 
   const auto judgement =
-      bridge::judge(policy, "key", bridge::JudgeInput{command, "key", &*page, label, label});
+      bridge::judge(policy, bridge::JudgeInput{command, *page, label, label});
   if (const auto* admitted = std::get_if<bridge::Admitted>(&judgement)) {
     const bool channel = command == bridge::kChannelFetchCommand;
     const bool exit = command == bridge::kExitCommand && label == "main";

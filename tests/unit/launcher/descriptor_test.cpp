@@ -12,10 +12,14 @@
 namespace orvane {
 namespace {
 
-shell::Descriptor built(std::string_view host = "rizedadodo.orvane.fr") {
+ClientDescriptor built_client(std::string_view host) {
   auto descriptor = build_descriptor(host);
   EXPECT_TRUE(descriptor.has_value());
   return std::move(*descriptor);
+}
+
+shell::Descriptor built(std::string_view host = "rizedadodo.orvane.fr") {
+  return built_client(host).app;
 }
 
 TEST(Descriptor, IdentityReadsBackByteForByte) {
@@ -53,8 +57,8 @@ TEST(Descriptor, ContentSecurityPolicyIsFiveDirectivesInOrder) {
 // bridge's access policy and the navigation policy. Each must follow the host the descriptor was
 // built for, and none may keep the real host.
 TEST(Descriptor, GameHostReachesEveryPlaceTogether) {
-  const auto descriptor = built("game.orvane.test");
-  const std::string csp = assets::serialise(descriptor.config.security.content_security_policy);
+  const auto client = built_client("game.orvane.test");
+  const std::string csp = assets::serialise(client.app.config.security.content_security_policy);
   EXPECT_NE(csp.find("connect-src https://game.orvane.test;"), std::string::npos);
   EXPECT_EQ(csp.find("rizedadodo"), std::string::npos);
 
@@ -63,13 +67,11 @@ TEST(Descriptor, GameHostReachesEveryPlaceTogether) {
   EXPECT_EQ(address->href(), "https://game.orvane.test/launcher.php?client=native");
   EXPECT_EQ(address->hostname(), "game.orvane.test");
 
-  const auto* policy = std::any_cast<bridge::AccessPolicy>(&descriptor.access_policy);
-  ASSERT_NE(policy, nullptr);
   const auto real = url::parse("https://rizedadodo.orvane.fr/launcher.php");
   ASSERT_TRUE(real.has_value());
   const auto exit_from = [&](const url::Url& page) {
-    return bridge::judge(*policy, "k",
-                         bridge::JudgeInput{"plugin:process|exit", "k", &page, "main", "main"});
+    return bridge::judge(client.access_policy,
+                         bridge::JudgeInput{"plugin:process|exit", page, "main", "main"});
   };
   EXPECT_TRUE(std::holds_alternative<bridge::Admitted>(exit_from(*address)));
   EXPECT_TRUE(std::holds_alternative<bridge::Refused>(exit_from(*real)));

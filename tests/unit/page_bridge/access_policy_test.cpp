@@ -10,7 +10,6 @@ namespace orvane::bridge {
 namespace {
 
 constexpr std::string_view kHost = "game.orvane.test";
-constexpr std::string_view kKey = "0123456789abcdefghij";
 
 const AccessPolicy& policy() {
   static const AccessPolicy resolved = [] {
@@ -21,7 +20,7 @@ const AccessPolicy& policy() {
   return resolved;
 }
 
-enum class Outcome { kAdmitted, kRefused, kDropped };
+enum class Outcome { kAdmitted, kRefused };
 
 struct Case {
   const char* name;
@@ -29,7 +28,6 @@ struct Case {
   const char* command;
   Outcome outcome;
   std::string_view label = "main";
-  std::string_view key = kKey;
 };
 
 const Case kCases[] = {
@@ -60,9 +58,6 @@ const Case kCases[] = {
     {"OwnApplicationCommand", "orvane://localhost/", "greet", Outcome::kAdmitted},
     {"ChannelFetchRemote", "https://other.orvane.test/", "plugin:__orvane_channel__|fetch",
      Outcome::kAdmitted},
-    {"WrongKey", "https://game.orvane.test/", "plugin:process|exit", Outcome::kDropped, "main",
-     "0123456789abcdefghiJ"},
-    {"EmptyKey", "orvane://localhost/", "plugin:process|exit", Outcome::kDropped, "main", ""},
 };
 
 class Judgement : public ::testing::TestWithParam<Case> {};
@@ -72,14 +67,10 @@ TEST_P(Judgement, Outcome) {
   auto page = url::parse(c.page);
   if (!page) page = url::parse("about:blank");  // "null" origins are not URLs
   ASSERT_TRUE(page.has_value());
-  const auto judgement =
-      judge(policy(), kKey, JudgeInput{c.command, c.key, &*page, c.label, c.label});
+  const auto judgement = judge(policy(), JudgeInput{c.command, *page, c.label, c.label});
   switch (c.outcome) {
     case Outcome::kAdmitted:
       EXPECT_TRUE(std::holds_alternative<Admitted>(judgement));
-      break;
-    case Outcome::kDropped:
-      EXPECT_TRUE(std::holds_alternative<Dropped>(judgement));
       break;
     case Outcome::kRefused: {
       const auto* refused = std::get_if<Refused>(&judgement);
@@ -98,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Judgement, ::testing::ValuesIn(kCases),
 TEST(JudgementSplit, GroupAndCommandNames) {
   auto page = url::parse("https://game.orvane.test/");
   auto admitted = std::get<Admitted>(
-      judge(policy(), kKey, JudgeInput{"plugin:process|exit", kKey, &*page, "main", "main"}));
+      judge(policy(), JudgeInput{"plugin:process|exit", *page, "main", "main"}));
   EXPECT_FALSE(admitted.application_command);
   EXPECT_EQ(admitted.group, "process");
   EXPECT_EQ(admitted.command, "exit");
@@ -107,12 +98,12 @@ TEST(JudgementSplit, GroupAndCommandNames) {
 
   auto own = url::parse("orvane://localhost/");
   auto own_admitted = std::get<Admitted>(
-      judge(policy(), kKey, JudgeInput{"plugin:process|exit", kKey, &*own, "main", "main"}));
+      judge(policy(), JudgeInput{"plugin:process|exit", *own, "main", "main"}));
   ASSERT_EQ(own_admitted.entries.size(), 1u);
   EXPECT_FALSE(own_admitted.entries[0]->remote_origin.has_value());
 
-  auto app_command = std::get<Admitted>(
-      judge(policy(), kKey, JudgeInput{"greet", kKey, &*own, "main", "main"}));
+  auto app_command =
+      std::get<Admitted>(judge(policy(), JudgeInput{"greet", *own, "main", "main"}));
   EXPECT_TRUE(app_command.application_command);
   EXPECT_EQ(app_command.command, "greet");
 }

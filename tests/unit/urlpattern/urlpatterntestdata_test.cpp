@@ -186,6 +186,19 @@ std::string default_expected_pattern(const json& data, const std::string& compon
 
 class UrlPatternTestData : public ::testing::TestWithParam<Row> {};
 
+// The row's input text parsed as a URL against its base, when both parse.
+std::optional<url::Url> parsed_url(const std::string& text, const std::optional<std::string>& base) {
+  std::optional<url::Url> base_url;
+  if (base) {
+    auto parsed_base = url::parse(*base);
+    if (!parsed_base) return std::nullopt;
+    base_url = std::move(*parsed_base);
+  }
+  auto parsed = url::parse(text, base_url ? &*base_url : nullptr);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
 TEST_P(UrlPatternTestData, Matches) {
   const Row& row = GetParam();
   if (!row.skip.empty()) GTEST_SKIP() << row.skip;
@@ -225,6 +238,12 @@ TEST_P(UrlPatternTestData, Matches) {
   }
   ASSERT_TRUE(tested.has_value()) << "test() failed: " << tested.error().message;
   EXPECT_EQ(*tested, !expected_match.is_null()) << "test() result";
+  // A URL given already parsed matches exactly as its text does.
+  if (const std::string* text = std::get_if<std::string>(&input)) {
+    if (auto parsed = parsed_url(*text, base)) {
+      EXPECT_EQ(pattern->test(*parsed), *tested) << "test() of the parsed URL";
+    }
+  }
 
   Result<std::optional<UrlPatternResult>> executed = pattern->exec(input, base_view);
   ASSERT_TRUE(executed.has_value()) << "exec() failed: " << executed.error().message;
