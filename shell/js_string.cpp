@@ -1,21 +1,12 @@
 #include "shell/js_string.h"
 
-#include <glib.h>
-
 #include <cstdint>
 #include <cstdio>
 
+#include "shell/utf8.h"
+
 namespace orvane::shell {
 namespace {
-
-// Length of the well-formed UTF-8 sequence at text[i], or 0. GLib's check is strict: no
-// overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t sequence_length(std::string_view text, std::size_t i) {
-  const gchar* at = text.data() + i;
-  const gunichar c = g_utf8_get_char_validated(at, static_cast<gssize>(text.size() - i));
-  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return 0;
-  return static_cast<std::size_t>(g_utf8_skip[static_cast<guchar>(*at)]);
-}
 
 void append_escape(std::string& out, unsigned value) {
   char buffer[8];
@@ -51,17 +42,15 @@ std::string js_string_literal(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = sequence_length(text, i);
-    if (length == 0) {
+    const auto decoded = decode_utf8(text.substr(i));
+    if (!decoded) {
       out += "\\uFFFD";
       ++i;
       continue;
     }
-    // U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-    if (length == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-         static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      append_escape(out, static_cast<unsigned char>(text[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
+    const std::size_t length = decoded->length;
+    if (decoded->code_point == 0x2028 || decoded->code_point == 0x2029) {
+      append_escape(out, decoded->code_point);
     } else {
       out.append(text.substr(i, length));
     }

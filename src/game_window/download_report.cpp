@@ -1,28 +1,11 @@
 #include "game_window/download_report.h"
 
-#include <cstdio>
+#include "shell/log_text.h"
 
 namespace orvane {
 namespace {
 
-// Printable ASCII stays as it is; everything else, quote and backslash included, becomes \xHH.
-// Text beyond the bound is replaced by "...".
-std::string quote_page_text(std::string_view text) {
-  std::string out = "\"";
-  const std::string_view kept = text.substr(0, kMaxQuotedBytes);
-  for (const char c : kept) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  if (kept.size() < text.size()) out += "...";
-  return out + "\"";
-}
+std::string quote_page_text(std::string_view text) { return "\"" + shell::log_text(text) + "\""; }
 
 const char* reason(DownloadDecision decision) {
   switch (decision) {

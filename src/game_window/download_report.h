@@ -1,9 +1,9 @@
 #pragma once
 
-// The diagnostic line for a refused download. Addresses come from pages, so they are quoted
-// escaped and cut short: a page cannot write control sequences or unbounded text into the log.
+// The diagnostic line for a refused download. Addresses come from pages, so they are quoted as
+// the shell's log text: escaped and cut short, a page cannot write control sequences or
+// unbounded text into the log.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,8 +11,6 @@
 
 namespace orvane {
 
-// Bytes of each quoted address kept in a line.
-inline constexpr std::size_t kMaxQuotedBytes = 160;
 // Lines written per run; a page that keeps trying cannot flood standard error.
 inline constexpr int kMaxRefusalLines = 20;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/log_text.h"
+
 namespace orvane {
 namespace {
 
@@ -32,23 +34,24 @@ const Case kCases[] = {
      "orvane: refused a download of \"https://game.orvane.test/f\" started by "
      "\"about:blank\": the page is not the game's"},
     {"ControlCharacters", kRefuseOtherOrigin, "a\nb\rc\x1b[2Jd\x7f", "",
-     "orvane: refused a download of \"a\\x0Ab\\x0Dc\\x1B[2Jd\\x7F\" started by \"\": "
+     "orvane: refused a download of \"a\\nb\\rc\\x1B[2Jd\\x7F\" started by \"\": "
      "a document of another origin started it"},
-    {"QuoteAndBackslash", kRefuseOtherOrigin, "a\"b\\c", "",
-     "orvane: refused a download of \"a\\x22b\\x5Cc\" started by \"\": "
+    {"C1AndLineSeparator", kRefuseOtherOrigin, "\xc2\x85x\xe2\x80\xa8", "",
+     "orvane: refused a download of \"\\u0085x\\u2028\" started by \"\": "
      "a document of another origin started it"},
-    {"NonAscii", kRefuseOtherOrigin, "é\xc2\x85", "",
-     "orvane: refused a download of \"\\xC3\\xA9\\xC2\\x85\" started by \"\": "
+    {"InvalidUtf8", kRefuseOtherOrigin, "\xff\xc3", "",
+     "orvane: refused a download of \"\\xFF\\xC3\" started by \"\": "
      "a document of another origin started it"},
     {"NulByte", kRefuseOtherOrigin, std::string("a\0b", 3), "",
      "orvane: refused a download of \"a\\x00b\" started by \"\": "
      "a document of another origin started it"},
-    {"LongAddressIsCut", kRefuseOtherOrigin, std::string(100000, 'x'), std::string(161, 'y'),
-     "orvane: refused a download of \"" + std::string(kMaxQuotedBytes, 'x') +
-         "...\" started by \"" + std::string(kMaxQuotedBytes, 'y') +
-         "...\": a document of another origin started it"},
-    {"AddressAtTheBoundIsWhole", kRefuseOtherOrigin, std::string(kMaxQuotedBytes, 'x'), "",
-     "orvane: refused a download of \"" + std::string(kMaxQuotedBytes, 'x') +
+    {"LongAddressIsCut", kRefuseOtherOrigin, std::string(100000, 'x'), std::string(201, 'y'),
+     "orvane: refused a download of \"" + std::string(shell::kLogTextLimit, 'x') +
+         std::string(shell::kLogCutMark) + "\" started by \"" +
+         std::string(shell::kLogTextLimit, 'y') + std::string(shell::kLogCutMark) +
+         "\": a document of another origin started it"},
+    {"AddressAtTheBoundIsWhole", kRefuseOtherOrigin, std::string(shell::kLogTextLimit, 'x'), "",
+     "orvane: refused a download of \"" + std::string(shell::kLogTextLimit, 'x') +
          "\" started by \"\": a document of another origin started it"},
 };
 
@@ -59,7 +62,8 @@ TEST_P(DownloadReport, WritesOneSafeLine) {
   const std::string line = refused_download_line(c.decision, c.address, c.initiator);
   EXPECT_EQ(line, c.expect);
   for (const char byte : line) {
-    EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "byte " << static_cast<int>(byte);
+    EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F)
+        << "byte " << static_cast<int>(byte);
   }
 }
 
