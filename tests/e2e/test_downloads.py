@@ -84,11 +84,11 @@ def wait_for_refusals(client, count):
                       what=f"{count} refused-download line(s) on standard error")
 
 
-def start(game, display, make_openbox, launch, user, steps, file_headers=()):
+def start(game, display, make_openbox, launch, user, steps, file_headers=(), cut=None):
     folder = user_with_download_folder(user)
     make_openbox(display)
     game.route(FILE_PATH, body=SERVED, content_type="application/octet-stream",
-               headers=file_headers)
+               headers=file_headers, cut=cut)
     game.route("/launcher.php", page="downloads.html")
     game.route_case({"steps": steps})
     client = launch(display, env=CLIENT_ENV)
@@ -137,6 +137,28 @@ def test_a_confirmed_name_gets_exactly_the_served_bytes(game, display, make_open
     assert saved.read_bytes() == SERVED
     assert sorted(p.name for p in folder.iterdir()) == ["motion-finale.bin"]
     assert refusal_lines(client) == []
+
+
+def test_a_transfer_cut_off_halfway_leaves_no_file(game, display, make_openbox, launch, user):
+    # The file is answered with its full length but only half its bytes, then cut off.
+    cut = Gate()
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "download", "href": FILE_PATH, "name": "rapport.bin"}],
+        cut=(len(SERVED) // 2, cut))
+
+    dialog = wait_for_dialog(client)
+    x.press_keys(client.display, dialog, "Return")
+    wait_for_dialog_gone(client)
+    # The transfer is under way, written somewhere in the folder, but not under the name.
+    wait_until(lambda: list(folder.iterdir()), what="the transfer to start writing")
+    assert not (folder / "rapport.bin").exists(), "the name was taken before the file was whole"
+    cut.open()
+
+    wait_until(lambda: not list(folder.iterdir()),
+               what=f"the cut-off transfer to be removed; the folder holds {list(folder.iterdir())}")
+    time.sleep(1.0)
+    assert list(folder.iterdir()) == []
+    assert client.running()
 
 
 @pytest.mark.parametrize("suggested, offered", [

@@ -73,6 +73,9 @@ class Route:
     headers: tuple = ()
     drop: bool = False  # close the connection without an answer, as a server gone away would
     gate: Gate | None = None  # answer only once the gate is open
+    # (bytes, gate): send the headers and that many bytes of the body, then end the connection
+    # once the gate opens, as a transfer cut off halfway would
+    cut: tuple | None = None
 
 
 class GameServer:
@@ -117,18 +120,20 @@ class GameServer:
 
     def route(self, path, *, host=None, page=None, body=b"", status=200,
               content_type="text/html; charset=utf-8", headers=(), drop=False, gate=None,
-              once=False):
+              once=False, cut=None):
         """Answers path (on one host, or on every host) with a page file or a fixed body for the
         rest of the current test. headers: (name, value) pairs added to the response; drop: close
         the connection instead of answering; gate: a Gate that holds the answer back until it is
         opened. once: for the next request of path only; such answers are used in the order they
-        were given, before the standing route of the path."""
+        were given, before the standing route of the path. cut: (count, gate), the answer stops
+        after count bytes of its body and the connection ends when the gate opens."""
         if isinstance(body, str):
             body = body.encode()
-        answer = Route(status, page, body, content_type, tuple(headers), drop, gate)
+        answer = Route(status, page, body, content_type, tuple(headers), drop, gate, cut)
         with self._lock:
-            if gate is not None and gate not in self._gates:
-                self._gates.append(gate)
+            for held in (gate, cut[1] if cut else None):
+                if held is not None and held not in self._gates:
+                    self._gates.append(held)
             if once:
                 self._once.setdefault((host, path), []).append(answer)
             else:
@@ -281,6 +286,13 @@ class _Handler(BaseHTTPRequestHandler):
         body = route.body
         if route.page is not None:
             body = (self.owner.pages_dir / route.page).read_bytes()
+        if route.cut is not None:
+            count, gate = route.cut
+            self._answer(route.status, body, route.content_type, route.headers, send=count)
+            self.wfile.flush()
+            gate.wait()
+            self.close_connection = True
+            return
         self._answer(route.status, body, route.content_type, route.headers)
 
     def do_POST(self):
@@ -301,7 +313,7 @@ class _Handler(BaseHTTPRequestHandler):
         self.owner._record_report(report)
         self._answer(204, b"", "text/plain")
 
-    def _answer(self, status, body, content_type, headers=()):
+    def _answer(self, status, body, content_type, headers=(), send=None):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -314,4 +326,4 @@ class _Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         if self.command != "HEAD":
-            self.wfile.write(body)
+            self.wfile.write(body if send is None else body[:send])
