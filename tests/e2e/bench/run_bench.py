@@ -1,9 +1,10 @@
 """./dev bench, after the micro-benchmarks: the client against the reference program (one
-GtkWindow, one WebKitWebView, nothing else) on the same HTTPS game page, then the page-side bridge
-benchmark. Runs inside the user and network namespace that tests/e2e/run sets up
+GtkWindow, one WebKitWebView, nothing else) on the same HTTPS game pages, in the profiles of
+README.md (loopback, network, returning, idle, poll; ORVANE_BENCH_PROFILES names some), then the
+page-side bridge benchmark. Runs inside the user and network namespace that tests/e2e/run sets up
 (ORVANE_E2E_USERNS=1 ORVANE_E2E_BENCH=1), so the game server has a port 443 of its own.
 
-Load runs: the two programs alternate, client then reference, one warm-up each and then
+Loopback load runs: the two programs alternate, client then reference, after the warm-ups, for
 ORVANE_BENCH_RUNS measured runs each (7 by default). Every run has a new Xvfb display and a new
 home with new XDG folders. Measured for each:
   - time to load: from just before the program is started to the game server receiving the beacon
@@ -24,7 +25,8 @@ client's memory is read at the start, after 10 s without calls (what the tree do
 and after each of two rounds of 10,000 calls.
 
 Environment: ORVANE_CLIENT, ORVANE_REFERENCE (executables), ORVANE_BENCH_RESULTS (JSON lines out,
-one per run), ORVANE_BENCH_RUNS, ORVANE_BENCH_BRIDGE=0 (skip the bridge runs)."""
+one per run), ORVANE_BENCH_RUNS, ORVANE_BENCH_BRIDGE=0 (skip the bridge runs), and the profiles'
+settings of README.md."""
 
 import json
 import os
