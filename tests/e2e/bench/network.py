@@ -62,10 +62,12 @@ class _Relay:
         self.connections = 0
         self.bytes_down = 0
         self.bytes_up = 0
+        self.accepted = []  # monotonic times, for the run's first connection (see first_events)
 
     async def handle(self, client_reader, client_writer):
         self.connections += 1
         accepted = time.monotonic()
+        self.accepted.append(accepted)
         try:
             server_reader, server_writer = await asyncio.open_connection(*GAME_SERVER)
         except OSError:
@@ -129,6 +131,7 @@ class _Dns(asyncio.DatagramProtocol):
         self.address = socket.inet_aton(address)
         self.round_trip = round_trip
         self.queries = 0
+        self.asked = []  # monotonic times of the queries answered
         self.transport = None
 
     def connection_made(self, transport):
@@ -138,6 +141,7 @@ class _Dns(asyncio.DatagramProtocol):
         answer = self.answer(data)
         if answer is not None:
             self.queries += 1
+            self.asked.append(time.monotonic())
             asyncio.get_running_loop().call_later(self.round_trip, self._send, answer, peer)
 
     def _send(self, answer, peer):
@@ -308,6 +312,20 @@ class NetworkProfile:
                 self._loop.call_soon_threadsafe(self._loop.stop)
                 self._thread.join(10)
         return False
+
+    def first_events(self, since):
+        """Seconds from since to the first DNS query and to the first connection after it, and
+        forgets what came before: when a run's program first asked for the game host, and when
+        it first connected."""
+        def first(times):
+            later = [t - since for t in times if t >= since]
+            return min(later) if later else None
+
+        figures = {"exec_to_dns_query_s": first(self.dns.asked),
+                   "exec_to_connection_s": first(self.relay.accepted)}
+        self.dns.asked.clear()
+        self.relay.accepted.clear()
+        return figures
 
     def describe(self):
         return (f"{self.round_trip * 1000:g} ms round trip (a delaying relay, DNS one round trip),"

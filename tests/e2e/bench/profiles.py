@@ -45,6 +45,7 @@ def network(bench):
                                   program, bench.work, f"network{index}-{program.name}",
                                   bench.isolation, profile="network", run=index, warm_up=False,
                                   round_trip_ms=bench.round_trip_ms, shaping=net.shaping)
+                row.update(net.first_events(row["started_monotonic"]))
                 rows.append(row)
                 _say_load(row, index)
         say(f"  relay: {net.relay.connections} connections, {net.relay.bytes_down >> 10} KiB down,"
@@ -69,6 +70,7 @@ def returning(bench):
                                       user=user, profile="returning", run=index, start=start,
                                       warm_up=False, round_trip_ms=bench.round_trip_ms,
                                       shaping=net.shaping)
+                    row.update(net.first_events(row["started_monotonic"]))
                     if start == 1:
                         time.sleep(FIRST_START_LINGER)
                     rows.append(row)

@@ -145,6 +145,7 @@ def load_figures(row, session, report):
     row["cpu_to_load_s"] = measure.cpu_seconds(tree)
     row["cpu_sample_lag_s"] = time.monotonic() - report.at
     row["time_to_load_s"] = report.at - session.started
+    row["started_monotonic"] = session.started
     row["exec_to_window_s"] = session.exec_to_window()
     page = report.value if isinstance(report.value, dict) else {}
     row["page"] = page

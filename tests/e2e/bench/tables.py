@@ -13,6 +13,8 @@ LOAD_LINES = [("time to load (s)", "time_to_load_s", 3), ("CPU to load (s)", "cp
               ("exec to window (s)", "exec_to_window_s", 3),
               ("exec to navigation (s)", "exec_to_navigation_s", 3),
               ("navigation to load (s)", "navigation_to_load_s", 3),
+              ("exec to first DNS query (s)", "exec_to_dns_query_s", 3),
+              ("exec to first connection (s)", "exec_to_connection_s", 3),
               ("requests to the server", "requests", 0)]
 TARGETS = {
     "loopback": {"time_to_load_s": ("ratio", 1.00), "cpu_to_load_s": ("ratio", 1.00),
