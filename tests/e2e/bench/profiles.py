@@ -87,26 +87,28 @@ def _say_load(row, index, extra=""):
 
 
 @contextlib.contextmanager
-def run_side_by_side(bench, mode, index, label):
-    """Starts both programs on the first screen in the given mode, one after the other (which
-    one first alternates with index), each on its own display and profile, and waits for both
-    pages' load before handing over {program name: (session, row)}. The second starts only once
-    the first page has loaded, so that each beacon is known to be whose, and neither load
-    competes with the other."""
-    first_screen.serve(bench.server, mode, bench.poll_every_s)
-    order = (bench.client, bench.reference) if index % 2 else (bench.reference, bench.client)
+def run_side_by_side(bench, modes, index, label):
+    """Starts both programs on the first screen in each of the given modes, one start after the
+    other (which program first alternates with index), each on its own display and profile, and
+    waits for every page's load before handing over {(program name, mode): (session, row)}. Each
+    start waits for the previous page's load, so that each beacon is known to be whose, no load
+    competes with another, and the page's configuration script can tell each its mode."""
+    first_screen.serve(bench.server, modes[0], bench.poll_every_s)
+    programs = (bench.client, bench.reference) if index % 2 else (bench.reference, bench.client)
     with contextlib.ExitStack() as stack:
         started = {}
-        for count, program in enumerate(order, start=1):
+        for count, (mode, program) in enumerate(((m, p) for m in modes for p in programs),
+                                                start=1):
+            bench.server.route("/static/config.js", once=True, content_type=first_screen.JS,
+                               body=first_screen.config(mode, bench.poll_every_s))
             name = f"{label}-{mode}{index}-{program.name}"
             session = stack.enter_context(Session(program, bench.work / name, name))
             row = {"kind": label, "program": program.name, "run": index, "mode": mode,
-                   "started_at": now_utc(), "load_average": load_average(),
-                   "first": count == 1}
+                   "started_at": now_utc(), "load_average": load_average(), "order": count}
             report = wait_report(bench.server, session, "load", count=count)
             load_figures(row, session, report)
             row["loaded_at"] = report.at
-            started[program.name] = (session, row)
+            started[(program.name, mode)] = (session, row)
         yield started
     for session, row in started.values():
         row["exit_status"] = session.exit_status
@@ -114,40 +116,41 @@ def run_side_by_side(bench, mode, index, label):
 
 
 def idle(bench):
-    """CPU and wake-ups of each tree over bench.idle_s, the page idle or with its clock."""
+    """CPU and wake-ups of each tree over bench.idle_s, the page idle or with its clock: the
+    four trees (two programs, two pages) side by side."""
     rows = []
-    say(f"left open: {bench.idle_s:g} s after load (+{IDLE_SETTLE:g} s), client and reference"
-        " side by side")
-    for mode in ("idle", "timer"):
-        for index in range(1, bench.runs + 1):
-            with run_side_by_side(bench, mode, index, "idle") as started:
-                # Each tree is read from its own load + IDLE_SETTLE on, for the same length.
-                starts = sorted((row["loaded_at"] + IDLE_SETTLE, name)
-                                for name, (_, row) in started.items())
-                events = sorted([(at, "before", name) for at, name in starts]
-                                + [(at + bench.idle_s, "after", name) for at, name in starts])
-                before = {}
-                for at, what, name in events:
-                    time.sleep(max(0.0, at - time.monotonic()))
-                    session, row = started[name]
-                    reading = measure.activity(session.tree())
-                    if what == "before":
-                        before[name] = (time.monotonic(), reading)
-                        continue
-                    seconds = time.monotonic() - before[name][0]
-                    spent = measure.activity_between(before[name][1], reading)
-                    root = session.pid
-                    row["seconds"] = seconds
-                    row["idle_cpu_percent"] = 100.0 * sum(s[1] for s in spent.values()) / seconds
-                    row["wakeups_per_s"] = sum(s[2] for s in spent.values()) / seconds
-                    row["by_process"] = [
-                        {"pid": pid, "comm": "main process" if pid == root else comm,
-                         "cpu_percent": 100.0 * cpu / seconds, "wakeups_per_s": wakeups / seconds}
-                        for pid, (comm, cpu, wakeups) in spent.items()]
+    say(f"left open: {bench.idle_s:g} s from {IDLE_SETTLE:g} s after each page's load; client"
+        " and reference, idle page and clock page, side by side")
+    for index in range(1, bench.runs + 1):
+        with run_side_by_side(bench, ("idle", "timer"), index, "idle") as started:
+            # Each tree is read from its own load + IDLE_SETTLE on, for the same length.
+            starts = sorted((row["loaded_at"] + IDLE_SETTLE, key)
+                            for key, (_, row) in started.items())
+            events = sorted([(at, "before", key) for at, key in starts]
+                            + [(at + bench.idle_s, "after", key) for at, key in starts])
+            before = {}
+            for at, what, key in events:
+                time.sleep(max(0.0, at - time.monotonic()))
+                session, row = started[key]
+                reading = measure.activity(session.tree())
+                if what == "before":
+                    before[key] = (time.monotonic(), reading)
+                    continue
+                seconds = time.monotonic() - before[key][0]
+                spent = measure.activity_between(before[key][1], reading)
+                root = session.pid
+                row["seconds"] = seconds
+                row["idle_cpu_percent"] = 100.0 * sum(s[1] for s in spent.values()) / seconds
+                row["wakeups_per_s"] = sum(s[2] for s in spent.values()) / seconds
+                row["by_process"] = [
+                    {"pid": pid, "comm": "main process" if pid == root else comm,
+                     "cpu_percent": 100.0 * cpu / seconds, "wakeups_per_s": wakeups / seconds}
+                    for pid, (comm, cpu, wakeups) in spent.items()]
+        for mode in ("idle", "timer"):
             for name in ("client", "reference"):
-                row = started[name][1]
+                row = started[(name, mode)][1]
                 rows.append(row)
-                say(f"  {mode} run {index} {name:<9} CPU {row['idle_cpu_percent']:.2f} %"
+                say(f"  {mode:<5} run {index} {name:<9} CPU {row['idle_cpu_percent']:.2f} %"
                     f"  wake-ups {row['wakeups_per_s']:.0f}/s")
     return rows
 
@@ -158,7 +161,8 @@ def poll(bench):
     say(f"polling: {bench.poll_s:g} s of a page asking every {bench.poll_every_s:g} s,"
         f" {bench.poll_runs} run(s), client and reference side by side")
     for index in range(1, bench.poll_runs + 1):
-        with run_side_by_side(bench, "poll", index, "poll") as started:
+        with run_side_by_side(bench, ("poll",), index, "poll") as started:
+            started = {name: value for (name, _), value in started.items()}
             time.sleep(IDLE_SETTLE)
             began = time.monotonic()
             samples = {name: [] for name in started}

@@ -26,7 +26,7 @@ TARGETS = {
     "idle": {"idle_cpu_percent": ("plus", 0.2)},
     "poll": {"pss_mib": ("ratio", 1.02), "pss_growth_mib": ("plus", 2.0)},
 }
-IDLE_LINES = [("CPU (% of a core)", "idle_cpu_percent", 2), ("wake-ups per second", "wakeups_per_s", 0)]
+IDLE_LINES = [("CPU (% of a core)", "idle_cpu_percent", 2), ("wake-ups per second", "wakeups_per_s", 1)]
 POLL_LINES = [("PSS after load (MiB)", "pss_mib", 1), ("PSS at the end (MiB)", "pss_mib_end", 1),
               ("PSS growth (MiB)", "pss_growth_mib", 1), ("USS growth (MiB)", "uss_growth_mib", 1),
               ("anonymous growth (MiB)", "anon_growth_mib", 1),
@@ -140,7 +140,7 @@ def idle_table(rows, runs, seconds):
                         (part["cpu_percent"], part["wakeups_per_s"]))
             text = ", ".join(
                 f"{role} {statistics.median(c for c, _ in v):.2f} % /"
-                f" {statistics.median(w for _, w in v):.0f} wake-ups/s"
+                f" {statistics.median(w for _, w in v):.1f} wake-ups/s"
                 for role, v in sorted(roles.items()))
             say(f"  {name:<10} {text}")
         notes(mine)
