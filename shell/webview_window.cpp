@@ -169,15 +169,6 @@ void connect_message_handler(App app, const std::string& label, WebKitUserConten
   webkit_user_content_manager_register_script_message_handler(content, name.c_str());
 }
 
-// The first thing the page load waits for is the start address's host name resolved. Asked now,
-// the engine's network process resolves it while the web process is still starting, instead of
-// after the web process has asked for the page.
-void prefetch_host(WebKitWebContext* context, const url::Url& address) {
-  if (address.scheme() != "https" && address.scheme() != "http") return;
-  const std::string host = address.hostname();
-  if (!host.empty()) webkit_web_context_prefetch_dns(context, host.c_str());
-}
-
 }  // namespace
 
 WebviewWindowBuilder::WebviewWindowBuilder(App app, std::string label, url::Url start_address)
@@ -235,7 +226,6 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
 
   auto context = web_context_for(core, web_data_directory_for(core.descriptor().config.identifier));
   if (!context) return unexpected(context.error());
-  prefetch_host(*context, start_address_);
 
   // The bridge's own scripts, the facilities' scripts, the page API, then the window's own.
   std::vector<std::string> scripts;
