@@ -124,3 +124,44 @@ def still_running(tree):
         if now and now.start_ticks == old.start_ticks and now.state != "Z":
             left.append(now)
     return left
+
+
+def thread_switches(pid):
+    """{thread id: voluntary + involuntary context switches} of every thread of a process: each
+    is one time the thread was put to sleep or off the CPU, and so, for a thread that waits for
+    timers and messages, about one wake-up. Empty when the process is gone."""
+    switches = {}
+    try:
+        tasks = list(os.scandir(f"/proc/{pid}/task"))
+    except OSError:
+        return switches
+    for task in tasks:
+        try:
+            text = Path(task.path, "status").read_text()
+        except OSError:
+            continue
+        count = 0
+        for line in text.splitlines():
+            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                count += int(line.split()[1])
+        switches[int(task.name)] = count
+    return switches
+
+
+def activity(tree):
+    """{pid: (comm, CPU seconds with reaped children, {thread: switches})} of a tree, for two
+    readings to be subtracted (see activity_between)."""
+    return {stat.pid: (stat.comm, (stat.cpu_ticks + stat.children_ticks) / CLOCK_TICKS,
+                       thread_switches(stat.pid)) for stat in tree}
+
+
+def activity_between(before, after):
+    """{pid: (comm, CPU seconds, wake-ups)} spent between two readings of activity(); a thread
+    or process that appeared in between counts from zero, one that ended in between counts for
+    what it had done until the first reading only (nothing)."""
+    spent = {}
+    for pid, (comm, cpu, threads) in after.items():
+        old_cpu, old_threads = (before[pid][1], before[pid][2]) if pid in before else (0.0, {})
+        wakeups = sum(count - old_threads.get(tid, 0) for tid, count in threads.items())
+        spent[pid] = (comm, cpu - old_cpu, wakeups)
+    return spent

@@ -116,12 +116,11 @@ def style():
     return ("\n".join(rules) + "\n").encode()
 
 
-def image():
+def image(size=IMAGE_SIZE, seed=SEED + 2, block=8):
     """A PNG banner: a gradient under blocks of noise, so that it weighs what a picture does
-    rather than compressing to nothing."""
-    rng = random.Random(SEED + 2)
-    width, height = IMAGE_SIZE
-    block = 8
+    rather than compressing to nothing. Smaller blocks weigh more."""
+    rng = random.Random(seed)
+    width, height = size
     noise = [[rng.randrange(40) for _ in range(width // block + 1)]
              for _ in range(height // block + 1)]
     rows = bytearray()

@@ -1,9 +1,10 @@
 """./dev bench, after the micro-benchmarks: the client against the reference program (one
-GtkWindow, one WebKitWebView, nothing else) on the same HTTPS game page, then the page-side bridge
-benchmark. Runs inside the user and network namespace that tests/e2e/run sets up
+GtkWindow, one WebKitWebView, nothing else) on the same HTTPS game pages, in the profiles of
+README.md (loopback, network, returning, idle, poll; ORVANE_BENCH_PROFILES names some), then the
+page-side bridge benchmark. Runs inside the user and network namespace that tests/e2e/run sets up
 (ORVANE_E2E_USERNS=1 ORVANE_E2E_BENCH=1), so the game server has a port 443 of its own.
 
-Load runs: the two programs alternate, client then reference, one warm-up each and then
+Loopback load runs: the two programs alternate, client then reference, after the warm-ups, for
 ORVANE_BENCH_RUNS measured runs each (7 by default). Every run has a new Xvfb display and a new
 home with new XDG folders. Measured for each:
   - time to load: from just before the program is started to the game server receiving the beacon
@@ -24,42 +25,36 @@ client's memory is read at the start, after 10 s without calls (what the tree do
 and after each of two rounds of 10,000 calls.
 
 Environment: ORVANE_CLIENT, ORVANE_REFERENCE (executables), ORVANE_BENCH_RESULTS (JSON lines out,
-one per run), ORVANE_BENCH_RUNS, ORVANE_BENCH_BRIDGE=0 (skip the bridge runs)."""
+one per run), ORVANE_BENCH_RUNS, ORVANE_BENCH_BRIDGE=0 (skip the bridge runs), and the profiles'
+settings of README.md."""
 
-import datetime
 import json
 import os
 import signal
-import statistics
 import sys
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
 sys.path.insert(0, str(HERE))
 
-import measure  # noqa: E402
-from isolation import Isolation, mapped_files  # noqa: E402
-from window_watch import MapWatch  # noqa: E402
+import first_screen  # noqa: E402
 import page_content  # noqa: E402
-from harness import display as x  # noqa: E402
-from harness.client import GAME_ADDRESS, Client, UserDirs, client_env  # noqa: E402
-from harness.display import Xvfb  # noqa: E402
+import profiles  # noqa: E402
+import tables  # noqa: E402
+from harness.client import GAME_ADDRESS  # noqa: E402
 from harness.game_server import GameServer  # noqa: E402
-from harness.procs import WaitTimeout, group_members  # noqa: E402
+from isolation import Isolation  # noqa: E402
+from sessions import (Program, Session, load_average, load_run, memory_sample, mib,  # noqa: E402
+                      now_utc, wait_report)
 
-LOAD_TIMEOUT = 90.0
-MEMORY_DELAY = 3.0  # after the load beacon, as in the benchmark's definition
 SETTLE = 3.0  # before each memory reading of the bridge runs
 IDLE = 10.0  # the bridge runs' control interval without calls
-CLOSE_TIMEOUT = 15.0
-SCREEN = (1920, 1080)
-
-TARGETS = {"time_to_load_s": 0.95, "cpu_to_load_s": 1.0, "pss_mib": 1.02}
 ROUND_TRIP_TARGET_MS = 1.0
 MEMORY_GROWTH_TARGET_MIB = 2.0
+ALL_PROFILES = ("loopback", "network", "returning", "idle", "poll")
 
 BRIDGE_CONFIG = {"warmUpCalls": 1000, "timedCalls": 1000, "batch": 10, "memoryCalls": 10000,
                  "memoryRounds": 2}
@@ -71,165 +66,6 @@ def say(text=""):
     print(text, flush=True)
 
 
-def mib(kib):
-    return kib / 1024.0
-
-
-def load_average():
-    return Path("/proc/loadavg").read_text().split()[:3]
-
-
-@dataclass
-class Program:
-    name: str
-    argv: list
-
-
-@dataclass
-class Session:
-    """One run of a program on a display and in a home of its own."""
-
-    program: Program
-    folder: Path
-    label: str
-    problems: list = field(default_factory=list)
-    seen: dict = field(default_factory=dict)  # every process of its tree we have read
-
-    def __enter__(self):
-        self.folder.mkdir(parents=True)
-        self.xvfb = Xvfb(*SCREEN, self.folder)
-        self.client = None
-        self.window = None
-        try:
-            self.window = MapWatch(self.xvfb.name)
-            self.user = UserDirs(self.folder / "user")
-            env = client_env(self.user, self.xvfb.name)
-            self.started_wall = time.time()
-            self.started = time.monotonic()
-            self.client = Client(self.program.argv[0], self.program.argv[1:], env, self.user.cwd,
-                                 self.folder, self.xvfb.name, self.label)
-        except BaseException:
-            if self.window:
-                self.window.close()
-            self.xvfb.stop()
-            raise
-        self.pid = self.client.pid
-        return self
-
-    def tree(self):
-        tree = measure.process_tree(self.pid)
-        for stat in tree:
-            self.seen[stat.pid] = stat
-        return tree
-
-    def alive(self):
-        if not self.client.running():
-            raise RuntimeError(f"{self.label} exited with status {self.client.process.returncode};"
-                               f" standard error:\n{self.client.stderr[-3000:]}")
-
-    def exec_to_window(self):
-        """Seconds from the start to the window's appearance, or None before it."""
-        mapped = self.window.mapped_at
-        return None if mapped is None else mapped - self.started
-
-    def __exit__(self, *_):
-        try:
-            self._close()
-        finally:
-            self.window.close()
-            self.xvfb.stop()
-        return False
-
-    def _close(self):
-        """Closes the window, waits for the program to end, then ends whatever is left."""
-        self.exit_status = None
-        if self.client.running():
-            try:
-                window = x.wait_for_window(self.xvfb.name, self.pid, timeout=5)
-                x.close(self.xvfb.name, window)
-                self.exit_status = self.client.wait(timeout=CLOSE_TIMEOUT)
-            except (WaitTimeout, AssertionError) as error:
-                self.problems.append(f"the window did not close the program: {error}")
-        else:
-            self.exit_status = self.client.process.returncode
-        self.problems.extend(self.client.finish(linger=5.0))
-        left = measure.still_running(list(self.seen.values()))
-        left += [measure.read_stat(pid) for pid in group_members(self.pid)
-                 if pid not in {s.pid for s in left}]
-        for stat in filter(None, left):
-            self.problems.append(f"left running, killed: {stat.pid} {stat.comm}")
-            try:
-                os.kill(stat.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-
-
-def wait_report(server, session, key, where=None, timeout=LOAD_TIMEOUT):
-    """The first report named key (satisfying where); gives up early if the program died or the
-    page reported a failure."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return server.wait_for_reports(key, 1, timeout=1.0, where=where)[0]
-        except WaitTimeout:
-            errors = server.reports("bridge-error")
-            if errors:
-                raise RuntimeError(f"the bridge page failed: {errors[0].value}") from None
-            session.alive()
-            if time.monotonic() >= deadline:
-                raise
-
-
-def serve_game(server, content):
-    server.reset()
-    for path, (body, content_type) in content.items():
-        server.route(path, body=body, content_type=content_type)
-
-
-def load_run(server, content, program, work, index, warm_up, isolation):
-    serve_game(server, content)
-    label = f"{'warm-up' if warm_up else 'run'}{index}-{program.name}"
-    session = Session(program, work / label, label)
-    row = {"kind": "load", "program": program.name, "run": index, "warm_up": warm_up,
-           "started_at": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
-           "load_average": load_average()}
-    with session:
-        report = wait_report(server, session, "load")
-        tree = session.tree()
-        row["cpu_to_load_s"] = measure.cpu_seconds(tree)
-        row["cpu_sample_lag_s"] = time.monotonic() - report.at
-        row["time_to_load_s"] = report.at - session.started
-        row["exec_to_window_s"] = session.exec_to_window()
-        page = report.value if isinstance(report.value, dict) else {}
-        row["page"] = page
-        if isinstance(page.get("timeOrigin"), (int, float)):
-            row["exec_to_navigation_s"] = page["timeOrigin"] / 1000.0 - session.started_wall
-        if isinstance(page.get("now"), (int, float)):
-            row["navigation_to_load_s"] = page["now"] / 1000.0
-        time.sleep(max(0.0, report.at + MEMORY_DELAY - time.monotonic()))
-        if row["exec_to_window_s"] is None:
-            row["exec_to_window_s"] = session.exec_to_window()
-        tree = session.tree()
-        memory, parts = measure.tree_memory(tree)
-        row.update(rss_mib=mib(memory.rss_kib), pss_mib=mib(memory.pss_kib),
-                   uss_mib=mib(memory.uss_kib), anon_mib=mib(memory.anon_kib), processes=parts,
-                   cpu_after_3s=measure.cpu_seconds(tree))
-        pids = [stat.pid for stat in tree]
-        files = mapped_files(pids)
-        row["unisolated"] = isolation.outside(pids) if isolation.inodes else None
-    row["exit_status"] = session.exit_status
-    row["problems"] = session.problems
-    return row, files
-
-
-def memory_sample(session, isolation, label):
-    tree = session.tree()
-    memory, parts = measure.tree_memory(tree)
-    return {"label": label, "rss_mib": mib(memory.rss_kib), "pss_mib": mib(memory.pss_kib),
-            "uss_mib": mib(memory.uss_kib), "anon_mib": mib(memory.anon_kib), "processes": parts,
-            "unisolated": isolation.outside([stat.pid for stat in tree])}
-
-
 def bridge_run(server, client, work, route, isolation):
     server.reset()
     headers = (("Content-Security-Policy", MESSAGE_ROUTE_POLICY),) if route == "message" else ()
@@ -238,8 +74,7 @@ def bridge_run(server, client, work, route, isolation):
                  content_type="text/javascript; charset=utf-8")
     label = f"bridge-{route}"
     session = Session(client, work / label, label)
-    row = {"kind": "bridge", "route": route, "config": BRIDGE_CONFIG,
-           "started_at": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
+    row = {"kind": "bridge", "route": route, "config": BRIDGE_CONFIG, "started_at": now_utc(),
            "load_average": load_average()}
     with session:
         row["round_trip"] = wait_report(server, session, "bridge-round-trip", timeout=300).value
@@ -269,70 +104,6 @@ def bridge_run(server, client, work, route, isolation):
 
 
 # Printing.
-
-def spread(values, digits):
-    if not values:
-        return "-"
-    return (f"{statistics.median(values):.{digits}f} "
-            f"({min(values):.{digits}f}–{max(values):.{digits}f})")
-
-
-def print_load_table(rows, runs):
-    measured = [r for r in rows if not r["warm_up"]]
-    by = {name: [r for r in measured if r["program"] == name] for name in ("client", "reference")}
-    say()
-    say(f"Client against the reference program: {runs} measured runs each after one warm-up,"
-        " alternating client, reference (medians, min–max)")
-    say(f"{'measure':<26}{'client':>24}{'reference':>24}{'ratio':>9}   target")
-    lines = [("time to load (s)", "time_to_load_s", 3), ("CPU to load (s)", "cpu_to_load_s", 2),
-             ("RSS 3 s later (MiB)", "rss_mib", 1), ("PSS 3 s later (MiB)", "pss_mib", 1),
-             ("USS 3 s later (MiB)", "uss_mib", 1), ("anonymous 3 s later (MiB)", "anon_mib", 1),
-             ("exec to window (s)", "exec_to_window_s", 3),
-             ("exec to navigation (s)", "exec_to_navigation_s", 3),
-             ("navigation to load (s)", "navigation_to_load_s", 3)]
-    for title, key, digits in lines:
-        values = {name: [r[key] for r in by[name] if r.get(key) is not None] for name in by}
-        ratio, verdict = "", ""
-        if values["client"] and values["reference"]:
-            reference = statistics.median(values["reference"])
-            if reference > 0:
-                value = statistics.median(values["client"]) / reference
-                ratio = f"{value:.3f}"
-                if key in TARGETS:
-                    verdict = (f"≤ {TARGETS[key]:.2f}  "
-                               f"{'met' if value <= TARGETS[key] else 'NOT MET'}")
-        say(f"{title:<26}{spread(values['client'], digits):>24}"
-            f"{spread(values['reference'], digits):>24}{ratio:>9}   {verdict}")
-
-    for title, figure in (("PSS by process, 3 s after load (medians, MiB)",
-                           lambda part: mib(part["pss_kib"])),
-                          ("CPU seconds by process, 3 s after load (medians)",
-                           lambda part: part["cpu_s"])):
-        say()
-        say(title)
-        for name, program_rows in by.items():
-            roles = {}
-            for row in program_rows:
-                root = min(row["processes"], key=lambda p: p["pid"], default=None)
-                for part in row["processes"]:
-                    role = "main process" if part is root else part["comm"]
-                    roles.setdefault(role, []).append(figure(part))
-            text = ", ".join(f"{role} {statistics.median(v):.2f}"
-                             for role, v in sorted(roles.items()))
-            say(f"  {name:<10} {text}")
-
-    checks = {(r["page"].get("modules"), r["page"].get("checksum")) for r in measured}
-    if len(checks) != 1:
-        say(f"WARNING: the page's script did not run the same everywhere: {checks}")
-    for row in rows:
-        if row["unisolated"] and not row["warm_up"]:
-            say(f"note: {row['program']} run {row['run']} mapped shared files that have no private"
-                f" copy: {', '.join(row['unisolated'])}")
-        for problem in row["problems"]:
-            say(f"WARNING: {row['program']} run {row['run']}: {problem}")
-        if row["exit_status"] != 0:
-            say(f"WARNING: {row['program']} run {row['run']} exited with {row['exit_status']}")
-
 
 def bridge_processes_pss(sample):
     """PSS (MiB) of the processes a bridge call goes through: all but the network process."""
@@ -408,6 +179,92 @@ def print_bridge_table(rows):
             say(f"WARNING: bridge {row['route']}: {problem}")
 
 
+def serve_loopback_page(server, content):
+    server.reset()
+    for path, (body, content_type) in content.items():
+        server.route(path, body=body, content_type=content_type)
+
+
+@dataclass
+class Bench:
+    """What every profile needs: the programs, the server, the settings."""
+
+    client: Program
+    reference: Program
+    server: GameServer
+    work: Path
+    isolation: Isolation
+    runs: int
+    round_trip_ms: float
+    rate_mbit: float
+    idle_s: float
+    poll_s: float
+    poll_every_s: float
+    poll_runs: int
+
+
+def setting(name, default):
+    return float(os.environ.get(name, default))
+
+
+def warm_up_and_isolate(bench, content):
+    """One start of each program on each page (the lobby, the first screen) over loopback; then
+    what they mapped gets private copies before anything is measured."""
+    rows, seen = [], {}
+    pages = (("lobby", lambda: serve_loopback_page(bench.server, content)),
+             ("first-screen", lambda: first_screen.serve(bench.server, "load")))
+    for page, serve in pages:
+        for program in (bench.client, bench.reference):
+            row, files = load_run(bench.server, serve, program, bench.work,
+                                  f"warm-up-{page}-{program.name}", bench.isolation,
+                                  profile="warm-up", page_name=page, run=0, warm_up=True)
+            rows.append(row)
+            seen.update(files)
+            say(f"  warm-up, {page:<12} {program.name:<9} load {row['time_to_load_s']:.3f} s"
+                f"  CPU {row['cpu_to_load_s']:.2f} s  PSS {row['pss_mib']:.1f} MiB")
+    count = bench.isolation.add(seen)
+    say(f"  private copies of {count} shared files ({bench.isolation.bytes >> 20} MiB),"
+        " mounted over the originals in this namespace")
+    return rows
+
+
+def loopback(bench, content):
+    rows = []
+    for index in range(1, bench.runs + 1):
+        for program in (bench.client, bench.reference):
+            row, _ = load_run(bench.server, lambda: serve_loopback_page(bench.server, content),
+                              program, bench.work, f"loopback{index}-{program.name}",
+                              bench.isolation, profile="loopback", run=index, warm_up=False)
+            rows.append(row)
+            say(f"  run {index} {program.name:<9} load {row['time_to_load_s']:.3f} s"
+                f"  CPU {row['cpu_to_load_s']:.2f} s  PSS {row['pss_mib']:.1f} MiB")
+    return rows
+
+
+def print_tables(bench, rows, names):
+    def of(profile, kind="load"):
+        return [r for r in rows if r.get("profile") == profile and r["kind"] == kind]
+
+    if "loopback" in names:
+        tables.load_table("loopback", of("loopback"), bench.runs,
+                          "Loopback, the lobby page (launcher.php + 3 files, nothing cached)")
+    if "network" in names:
+        shaping = next((r["shaping"] for r in of("network")), "?")
+        tables.load_table("network", of("network"), bench.runs,
+                          f"Network, {bench.round_trip_ms:g} ms round trip, bandwidth {shaping},"
+                          " first screen, fresh profile")
+    if "returning" in names:
+        tables.returning_table(of("returning"), bench.runs)
+    if "idle" in names:
+        tables.idle_table([r for r in rows if r["kind"] == "idle"], bench.runs, bench.idle_s)
+    if "poll" in names:
+        tables.poll_table([r for r in rows if r["kind"] == "poll"], bench.poll_s,
+                          bench.poll_every_s)
+    bridge_rows = [r for r in rows if r["kind"] == "bridge"]
+    if bridge_rows:
+        print_bridge_table(bridge_rows)
+
+
 def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     if os.environ.get("ORVANE_E2E_NAMESPACE") != "user":
@@ -420,40 +277,44 @@ def main():
     if not os.access(reference.argv[0], os.X_OK):
         say(f"run_bench: the reference program is missing: {reference.argv[0]!r}")
         return 2
-    runs = int(os.environ.get("ORVANE_BENCH_RUNS", "7"))
+    names = [n for n in (os.environ.get("ORVANE_BENCH_PROFILES") or ",".join(ALL_PROFILES))
+             .replace(" ", ",").split(",") if n]
+    unknown = [n for n in names if n not in ALL_PROFILES]
+    if unknown:
+        say(f"run_bench: no profile named {', '.join(unknown)} (there are:"
+            f" {', '.join(ALL_PROFILES)})")
+        return 2
     results = Path(os.environ.get("ORVANE_BENCH_RESULTS", "results.jsonl"))
     work = certs.parent / "bench"
     work.mkdir()
 
     content = page_content.generate()
-    say(f"game page: launcher.php + {', '.join(f'{p} {len(b) // 1024} KiB' for p, (b, _) in content.items())}"
-        f"; {os.cpu_count()} CPUs, load average {' '.join(load_average())}")
+    say(f"profiles: {', '.join(names)}; {os.cpu_count()} CPUs, load average"
+        f" {' '.join(load_average())}")
     server = GameServer(HERE / "pages", certs / "server.pem", certs / "server.key")
     server.start()
+    bench = Bench(client=client, reference=reference, server=server, work=work,
+                  isolation=Isolation(work / "isolated"),
+                  runs=int(os.environ.get("ORVANE_BENCH_RUNS", "7")),
+                  round_trip_ms=setting("ORVANE_BENCH_ROUND_TRIP_MS", 50),
+                  rate_mbit=setting("ORVANE_BENCH_RATE_MBIT", 20),
+                  idle_s=setting("ORVANE_BENCH_IDLE_S", 60),
+                  poll_s=setting("ORVANE_BENCH_POLL_S", 600),
+                  poll_every_s=setting("ORVANE_BENCH_POLL_EVERY_S", 2),
+                  poll_runs=int(os.environ.get("ORVANE_BENCH_POLL_RUNS", "1")))
     rows = []
-    isolation = Isolation(work / "isolated")
     try:
-        for index in range(runs + 1):
-            seen = {}
-            for program in (client, reference):
-                row, files = load_run(server, content, program, work, index, index == 0,
-                                      isolation)
-                rows.append(row)
-                seen.update(files)
-                say(f"  {'warm-up' if index == 0 else f'run {index}'} {program.name:<9}"
-                    f" load {row['time_to_load_s']:.3f} s  CPU {row['cpu_to_load_s']:.2f} s"
-                    f"  PSS {row['pss_mib']:.1f} MiB")
-            if index == 0:
-                # What the warm-ups mapped gets private copies before anything is measured.
-                count = isolation.add(seen)
-                say(f"  private copies of {count} shared files ({isolation.bytes >> 20} MiB),"
-                    " mounted over the originals in this namespace")
-        bridge_rows = []
-        if os.environ.get("ORVANE_BENCH_BRIDGE", "1") != "0":
-            for route in ("scheme", "message"):
-                say(f"  bridge benchmark, {route} route")
-                bridge_rows.append(bridge_run(server, client, work, route, isolation))
-        rows.extend(bridge_rows)
+        rows += warm_up_and_isolate(bench, content)
+        for name in names:
+            say(f"profile {name} (load average {' '.join(load_average())})")
+            if name == "loopback":
+                rows += loopback(bench, content)
+                if os.environ.get("ORVANE_BENCH_BRIDGE", "1") != "0":
+                    for route in ("scheme", "message"):
+                        say(f"  bridge benchmark, {route} route")
+                        rows.append(bridge_run(server, client, work, route, bench.isolation))
+            else:
+                rows += profiles.PROFILES[name](bench)
     finally:
         server.stop()
         if rows:
@@ -462,9 +323,7 @@ def main():
                 for row in rows:
                     out.write(json.dumps(row, ensure_ascii=False) + "\n")
             say(f"results: {results} ({len(rows)} runs)")
-    print_load_table([r for r in rows if r["kind"] == "load"], runs)
-    if bridge_rows:
-        print_bridge_table(bridge_rows)
+    print_tables(bench, rows, names)
     say(f"\nload average at the end: {' '.join(load_average())}")
     return 0
 

@@ -250,7 +250,11 @@ class _TlsHttpServer(ThreadingHTTPServer):
 
 
 class _Handler(BaseHTTPRequestHandler):
+    # Keep-alive: one connection carries request after request, as a real game server's does.
     protocol_version = "HTTP/1.1"
+    # Headers and body are two writes; without TCP_NODELAY the second could wait for the
+    # client's delayed acknowledgement of the first.
+    disable_nagle_algorithm = True
     server_version = "OrvaneTestGame/1"
 
     @property
