@@ -1,5 +1,7 @@
 #include "page_bridge/request_decoding.h"
 
+#include <algorithm>
+
 #include "mime/mime_type.h"
 #include "page_bridge/names.h"
 #include "url/percent_decoding.h"
@@ -52,8 +54,40 @@ struct PageJson {
 // Parses page JSON without keeping any container nested deeper than kMaxJsonDepth. The parser
 // itself keeps its nesting on the heap, and freeing a value does not recurse; everything after
 // it (copies, dumps, comparisons) would, so the deep part is dropped here, while parsing.
+// The deepest nesting of arrays and objects in `text`, brackets inside strings aside. A plain
+// scan, much cheaper than a parse that asks about every value.
+int nesting_depth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 PageJson parse_page_json(std::string_view text) {
   PageJson parsed;
+  // Almost every request is shallow: it is parsed as it is.
+  if (nesting_depth(text) <= kMaxJsonDepth) {
+    parsed.value = nlohmann::json::parse(text);
+    return parsed;
+  }
   const auto keep = [&parsed](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
     const bool opens = event == nlohmann::json::parse_event_t::object_start ||
                        event == nlohmann::json::parse_event_t::array_start;

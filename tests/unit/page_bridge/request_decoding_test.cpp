@@ -154,6 +154,11 @@ const NestingCase kNestingCases[] = {
     {"BeyondAfterAShallowSibling", "[1," + nested_arrays(kMaxJsonDepth) + "]", kMaxJsonDepth + 1},
     {"AHundredThousandLevels", nested_arrays(100000), 100000},
     {"BracketsInAStringAreText", "[\"" + std::string(100000, '[') + "\"]", 1},
+    // A string that ends in an escaped backslash ends there: what follows nests for real.
+    {"BeyondAfterAStringEndingInABackslash",
+     "[\"a\\\\\"," + nested_arrays(kMaxJsonDepth) + "]", kMaxJsonDepth + 1},
+    {"BeyondAfterAnEscapedQuote", "[\"\\\"\"," + nested_arrays(kMaxJsonDepth) + "]",
+     kMaxJsonDepth + 1},
 };
 
 class Nesting : public ::testing::TestWithParam<NestingCase> {};
