@@ -27,9 +27,8 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition
         time.sleep(interval)
 
 
-def group_members(pgid):
-    """Process ids that still belong to the process group pgid (zombies excluded)."""
-    members = []
+def live_processes():
+    """(pid, parent pid, process group) of every process that is not a zombie."""
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
             continue
@@ -39,25 +38,20 @@ def group_members(pgid):
             continue
         # The command name is in parentheses and may hold spaces; the fields after it are fixed.
         fields = stat[stat.rindex(")") + 2 :].split()
-        state, pgrp = fields[0], int(fields[2])
-        if pgrp == pgid and state != "Z":
-            members.append(int(entry.name))
-    return members
+        if fields[0] != "Z":
+            yield int(entry.name), int(fields[1]), int(fields[2])
+
+
+def group_members(pgid):
+    """Process ids that still belong to the process group pgid (zombies excluded)."""
+    return [pid for pid, _, pgrp in live_processes() if pgrp == pgid]
 
 
 def descendants(pid):
     """Process ids of every live descendant of pid (children, their children, ...)."""
     children = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        fields = stat[stat.rindex(")") + 2 :].split()
-        if fields[0] != "Z":
-            children.setdefault(int(fields[1]), []).append(int(entry.name))
+    for child, parent, _ in live_processes():
+        children.setdefault(parent, []).append(child)
     found, todo = set(), [pid]
     while todo:
         for child in children.get(todo.pop(), []):
