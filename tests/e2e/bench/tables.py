@@ -1,5 +1,6 @@
 """The benchmark's tables: per profile, the client against the reference program (medians,
-min–max, the ratio of the medians) and the verdict against each target."""
+min–max, the ratio of the medians, the range of the ratios of the runs taken in pairs) and the
+verdict against each target."""
 
 import statistics
 
@@ -53,12 +54,21 @@ def verdict(target, client, reference):
     return f"≤ reference {limit:+g}  {'met' if met else 'NOT MET'}"
 
 
+def paired_ratios(by, key):
+    """The ratio of each run's client figure to the same run's reference figure, min–max: how
+    far one pair of runs may stray from the ratio of the medians."""
+    reference = {r["run"]: r[key] for r in by["reference"] if r.get(key)}
+    ratios = [r[key] / reference[r["run"]] for r in by["client"]
+              if r.get(key) is not None and r["run"] in reference]
+    return f"{min(ratios):.2f}–{max(ratios):.2f}" if ratios else ""
+
+
 def pair_table(title, rows, lines, targets):
     """Prints one table; returns {key: (client median, reference median, verdict)}."""
     by = {name: [r for r in rows if r["program"] == name] for name in ("client", "reference")}
     say()
     say(title)
-    say(f"{'measure':<28}{'client':>26}{'reference':>26}{'ratio':>8}   target")
+    say(f"{'measure':<28}{'client':>26}{'reference':>26}{'ratio':>8}{'pairs':>12}   target")
     summary = {}
     for name, key, digits in lines:
         values = {p: [r[key] for r in by[p] if r.get(key) is not None] for p in by}
@@ -72,7 +82,8 @@ def pair_table(title, rows, lines, targets):
                 text = verdict(targets[key], client, reference)
             summary[key] = (client, reference, text)
         say(f"{name:<28}{spread(values['client'], digits):>26}"
-            f"{spread(values['reference'], digits):>26}{ratio:>8}   {text}")
+            f"{spread(values['reference'], digits):>26}{ratio:>8}"
+            f"{paired_ratios(by, key):>12}   {text}")
     return summary
 
 
