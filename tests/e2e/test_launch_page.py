@@ -98,8 +98,20 @@ class Look:
 
     @property
     def painted(self):
-        """The card is drawn, and the emblem in it (it may come a little after the rest)."""
-        return self.card is not None and self.card.height > 200 and self.emblem() is not None
+        """The card is drawn, the emblem in it and the grain over the backdrop: the engine may
+        paint either image a little after the rest, and on a busy machine one without the other."""
+        return (self.card is not None and self.card.height > 200 and self.emblem() is not None
+                and self.grained())
+
+    def grained(self):
+        """The grain's fine noise shows on the backdrop above the card: without it the gradients
+        change by less than a quarter of a level from one pixel to the next, with it by about
+        one on average."""
+        p = self.picture
+        box = Box(20, 20, p.width - 20, min(60, self.card.top - 20))
+        steps = [max(abs(a - b) for a, b in zip(p[x, y], p[x + 1, y]))
+                 for y in range(box.top, box.bottom) for x in range(box.left, box.right, 3)]
+        return sum(steps) / len(steps) > 0.5
 
     def __str__(self):
         if self.card is None:
