@@ -30,7 +30,7 @@ SchemeRequest::SchemeRequest(std::shared_ptr<Source> source) : source_(std::move
   }
 }
 
-std::string SchemeRequest::read_body() const {
+std::optional<std::string> SchemeRequest::read_body(std::size_t limit) const {
   std::string body;
   auto stream = GRef<GInputStream>::adopt(
       webkit_uri_scheme_request_get_http_body(source_->request.get()));
@@ -40,6 +40,7 @@ std::string SchemeRequest::read_body() const {
     const gssize got = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
     if (got <= 0) break;
     body.append(buffer, static_cast<std::size_t>(got));
+    if (body.size() > limit) return std::nullopt;
   }
   return body;
 }

@@ -39,9 +39,10 @@ class SchemeRequest {
   // The label of the web view that made the request; empty when it is gone.
   const std::string& webview_label() const { return webview_label_; }
 
-  // The whole request body. Main thread only. Read it only when the request deserves it: the
-  // engine crashes on some bodies (Blob), so untrusted requests must be judged first.
-  std::string read_body() const;
+  // The whole request body, or nullopt when it is longer than limit bytes (reading stops just
+  // past the limit). Main thread only. Read it only when the request deserves it: the engine
+  // crashes on some bodies (Blob), so untrusted requests must be judged first.
+  std::optional<std::string> read_body(std::size_t limit) const;
 
   // Answers the request. Main thread only; a second answer is ignored.
   void respond(SchemeResponse response) const;

@@ -102,7 +102,12 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
   // The engine crashes when it reads some bodies (Blob), and any frame of the page can send
   // requests here: only a request that knows this run's key gets its body read.
   if (!carries_key(head->invoke_key, head->command)) return;
-  auto body = decode_scheme_body(head->media_type, request.read_body());
+  auto bytes = request.read_body(kMaxRequestBytes);
+  if (!bytes) {
+    request.respond(plain_text(500, too_large_text()));
+    return;
+  }
+  auto body = decode_scheme_body(head->media_type, std::move(*bytes));
   if (!body) {
     request.respond(plain_text(500, body.error()));
     return;

@@ -103,6 +103,10 @@ PageJson parse_page_json(std::string_view text) {
 
 }  // namespace
 
+std::string too_large_text() {
+  return "the request is larger than " + std::to_string(kMaxRequestBytes) + " bytes";
+}
+
 std::string too_deep_text() {
   return "the request's JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
 }
@@ -168,6 +172,10 @@ Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::s
 }
 
 Result<BridgeMessage, std::string> decode_message(std::string_view text) {
+  // Measured before anything walks it.
+  if (text.size() > kMaxRequestBytes) {
+    return unexpected("invalid bridge message: " + too_large_text());
+  }
   PageJson parsed;
   try {
     parsed = parse_page_json(text);

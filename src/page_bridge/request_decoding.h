@@ -3,6 +3,7 @@
 // Turning what a page sent into a bridge request: the scheme route's path, headers and body, and
 // the message route's JSON text. Pure functions; every failure is a text the page will see.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@ struct SchemeRequestHead {
 
 Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
                                                           const shell::Headers& headers);
+
+// A scheme request's body, or a whole message, may be this long and no longer. The commands a
+// page may call take a few bytes of arguments; nothing reads or parses more of a page's bytes.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 20;
+
+// What a page whose request is longer than kMaxRequestBytes is told.
+std::string too_large_text();
 
 // Page JSON may nest containers this deep, and no deeper: copying, writing out and comparing
 // JSON recurse once per level, and a page can send a million levels in a few kilobytes.

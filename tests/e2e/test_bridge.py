@@ -247,6 +247,43 @@ def test_bridge_json_nested_too_deep_is_refused_over_each_route(policy, game, di
     assert client.wait() == 0
 
 
+TOO_LARGE = "the request is larger than 1048576 bytes"
+MEBIBYTE = 1 << 20
+
+
+@pytest.mark.parametrize("policy", ROUTES.values(), ids=ROUTES.keys())
+def test_bridge_requests_beyond_a_mebibyte_are_refused_over_each_route(policy, game, display,
+                                                                       launch):
+    """A request body of a mebibyte reaches its command and one a byte longer gets a clear
+    refusal; on the message route, where the call travels inside a larger message, a message
+    beyond the bound gets a console error and no answer, like any message that does not decode."""
+    headers = [("Content-Security-Policy", policy)] if policy else []
+    game.route("/launcher.php", page="invoke.html", headers=headers)
+    game.route_case({"calls": [
+        {"name": "at the bound", "api": "large", "args": ["plugin:process|exit", MEBIBYTE - 24]},
+        {"name": "a byte beyond", "api": "large", "args": ["plugin:process|exit", MEBIBYTE - 23]},
+        {"name": "half", "api": "large", "args": ["plugin:process|exit", MEBIBYTE // 2]},
+    ], "wait": 3000})
+    client = launch(display)
+    at_bound = game.wait_for_report("call:at the bound", timeout=30)
+    beyond = game.wait_for_report("call:a byte beyond", timeout=30)
+    half = game.wait_for_report("call:half", timeout=30)
+    assert half["state"] == "rejected" and half["reason"].startswith(EXIT_ARGS), half
+    if policy is None:
+        assert at_bound["state"] == "rejected" and at_bound["reason"].startswith(EXIT_ARGS), \
+            at_bound
+        assert beyond == {"state": "rejected", "reason": TOO_LARGE, "reasonType": "string"}, beyond
+    else:
+        assert at_bound == beyond == {"state": "pending"}, (at_bound, beyond)
+        errors = game.wait_for_reports(
+            "console", count=2,
+            where=lambda r: r.value["text"] == "invalid bridge message: " + TOO_LARGE)
+        assert len(errors) == 2, [e.value for e in errors]
+    assert client.running()
+    client.close_window()
+    assert client.wait() == 0
+
+
 def test_bridge_message_nested_a_hundred_thousand_levels_with_a_wrong_key_is_dropped(
         game, display, launch):
     """Before anything copies or writes it out, a message's nesting is bounded: a wrong key's

@@ -234,6 +234,25 @@ TEST(Message, RejectsMalformedMessages) {
   }
 }
 
+// A message is measured before anything parses it: one a byte too long is refused whatever it
+// holds, even text that would not parse; one at the bound decodes as usual.
+TEST(Message, RefusesMoreThanTheBoundBeforeParsing) {
+  const std::string head = R"({"cmd":"c","callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k",)"
+                           R"("payload":")";
+  const std::string tail = "\"}";
+  const std::size_t filling = kMaxRequestBytes - head.size() - tail.size();
+  auto fits = decode_message(head + std::string(filling, 'x') + tail);
+  ASSERT_TRUE(fits.has_value()) << fits.error();
+  EXPECT_EQ(fits->payload.get<std::string>().size(), filling);
+
+  for (const std::string& text : {head + std::string(filling + 1, 'x') + tail,
+                                  std::string(kMaxRequestBytes + 1, '[')}) {
+    auto refused = decode_message(text);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "invalid bridge message: the request is larger than 1048576 bytes");
+  }
+}
+
 struct ExitCase {
   const char* name;
   std::optional<std::string> json;  // nullopt: a raw body
