@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "shell/glib_callback.h"
+#include "shell/log_text.h"
 
 namespace orvane::shell {
 
@@ -23,6 +24,13 @@ struct WebviewDownloads::Transfer {
 };
 
 namespace {
+
+// A download the player asked for comes within two seconds of a press; a game may also offer a
+// file on its own now and then (a report ready after a long computation), not every few seconds.
+constexpr HandOffLimits kSaveDialogLimits{.action_window = std::chrono::milliseconds(2000),
+                                          .per_action = 1,
+                                          .unprompted_burst = 3,
+                                          .unprompted_refill = std::chrono::seconds(30)};
 
 // The folder the dialog opens in: the user's download folder, else the home folder.
 std::string start_folder() {
@@ -60,7 +68,10 @@ void disconnect(WebKitDownload* download, std::vector<gulong>& handlers) {
 }  // namespace
 
 WebviewDownloads::WebviewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent)
-    : handler_(std::move(handler)), dialog_(std::move(dialog)), parent_(parent) {}
+    : handler_(std::move(handler)),
+      dialog_(std::move(dialog)),
+      parent_(parent),
+      dialogs_(std::chrono::steady_clock::now(), kSaveDialogLimits) {}
 
 WebviewDownloads::~WebviewDownloads() {
   for (const auto& transfer : transfers_) {
@@ -78,6 +89,17 @@ void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download) {
   const DownloadStart facts{address ? address : "", header(request, "Referer"), page ? page : "",
                             pending_ ? SavePrompt::kPending : SavePrompt::kNone};
   if (!handler_ || handler_(facts) != DownloadVerdict::kAsk) {
+    webkit_download_cancel(download);
+    return;
+  }
+  const HandOffVerdict verdict = dialogs_.ask(std::chrono::steady_clock::now(), Gesture::kClaimed);
+  if (verdict != HandOffVerdict::kOpen) {
+    if (verdict == HandOffVerdict::kDropAndReport) {
+      std::fprintf(stderr,
+                   "orvane: refused a download of %s and any more until a save dialog may open "
+                   "again: the page asked for more than a few\n",
+                   log_text(facts.address).c_str());
+    }
     webkit_download_cancel(download);
     return;
   }
@@ -102,6 +124,10 @@ void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download) {
       download, "finished", [this, weak](WebKitDownload*) {
         if (auto held = weak.lock()) finished(held);
       }));
+}
+
+void WebviewDownloads::note_user_action() {
+  dialogs_.note_user_action(std::chrono::steady_clock::now());
 }
 
 void WebviewDownloads::ask(const std::shared_ptr<Transfer>& transfer, const char* suggested) {

@@ -4,6 +4,9 @@
 // one save dialog at a time, and writes the file whole or not at all. The engine writes into a
 // hidden file next to the chosen one, which takes the chosen name only once the transfer has
 // finished; a failed, cancelled or abandoned transfer leaves nothing under the chosen name.
+// Save dialogs are rationed as hand-offs to the desktop are: one per real press in the view, and
+// a few more without one, so that a page cannot put a new dialog up each time the player closes
+// the last.
 
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "shell/app_core.h"
 #include "shell/download.h"
+#include "shell/hand_off_budget.h"
 
 namespace orvane::shell {
 
@@ -23,6 +27,8 @@ class WebviewDownloads {
   WebviewDownloads& operator=(const WebviewDownloads&) = delete;
 
   void start(WebKitWebView* view, WebKitDownload* download);
+  // A real button or key press in the view: a page cannot make one.
+  void note_user_action();
 
  private:
   struct Transfer;
@@ -38,6 +44,7 @@ class WebviewDownloads {
   GtkWindow* parent_;
   std::vector<std::shared_ptr<Transfer>> transfers_;
   const Transfer* pending_ = nullptr;  // let through, still waiting for the user's answer
+  HandOffBudget dialogs_;
 };
 
 // Sends the downloads of `context` to the handling of the web view that started them; a download

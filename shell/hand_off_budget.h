@@ -4,7 +4,8 @@
 // program). A page can ask for a hand-off in many ways (links, scripts, timers, frames,
 // redirects, the opener commands), as often as it likes; the desktop gets a few per real user
 // action, and a few more without one (a redirect off the site after a login), refilled slowly.
-// Plain data in, verdict out; the clock is the caller's.
+// Plain data in, verdict out; the clock is the caller's. Save dialogs are rationed the same way,
+// with limits of their own (shell/downloads.cpp).
 
 #include <chrono>
 #include <optional>

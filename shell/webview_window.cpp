@@ -105,10 +105,14 @@ void connect_navigation(WebKitWebView* view, NavigationHandler handler) {
 }
 
 void connect_input(const App& app, WebKitWebView* view) {
-  // Real presses, which no page can make, are what lets a page hand an address to the desktop.
-  auto on_press = [app](GtkWidget*, GdkEvent* event) -> gboolean {
+  // Real presses, which no page can make, are what lets a page hand an address to the desktop
+  // or put up a save dialog.
+  auto on_press = [app](GtkWidget* widget, GdkEvent* event) -> gboolean {
     if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS) {
       if (auto opener = app.state<OpenerState>()) opener->note_user_action();
+      if (auto downloads = app.core().downloads_of(WEBKIT_WEB_VIEW(widget))) {
+        downloads->note_user_action();
+      }
     }
     return FALSE;
   };

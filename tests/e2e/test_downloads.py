@@ -1,8 +1,9 @@
 """Downloads: the player decides what is written to disk. A download that the game's own
 top-level page starts opens one save dialog, titled in French and opening in the download
 folder, with the page's suggested name made safe; the file is written only where the player
-confirms, and whole. A frame of another origin, or a second download while the dialog is open,
-is refused without a dialog and leaves one diagnostic line."""
+confirms, and whole. A frame of another origin, a second download while the dialog is open, or
+a page putting dialog after dialog up without the player's clicks, is refused without a dialog
+and leaves one diagnostic line."""
 
 import hashlib
 import os
@@ -64,8 +65,9 @@ def dialogs(client):
             if x.title(client.display, w) == DIALOG_TITLE]
 
 
-def wait_for_dialog(client):
-    found = wait_until(lambda: dialogs(client), what=f"the '{DIALOG_TITLE}' dialog")
+def wait_for_dialog(client, timeout=30.0):
+    found = wait_until(lambda: dialogs(client), timeout,
+                       what=f"the '{DIALOG_TITLE}' dialog")
     assert len(found) == 1, f"{len(found)} save dialogs are open"
     return found[0]
 
@@ -251,3 +253,40 @@ def test_a_second_download_while_the_dialog_is_open_is_refused(game, display, ma
                what=f"{saved} to be written")
     assert sorted(p.name for p in folder.iterdir()) == ["troisieme.bin"]
     assert len(refusal_lines(client)) == 1
+
+
+def test_a_page_cannot_put_save_dialogs_up_one_after_another(game, display, make_openbox, launch,
+                                                             user):
+    """Without a press in the window, a page that starts a download each time the player closes
+    the dialog gets three dialogs, then a refusal and one diagnostic line; a real click in the
+    window lets its next download ask again."""
+    gates = [Gate() for _ in range(4)]
+    steps = [{"do": "download", "href": FILE_PATH + "?0", "name": "0.bin"}]
+    for n, gate in enumerate(gates):
+        game.route(f"/next{n}", gate=gate)
+        steps += [{"do": "wait", "path": f"/next{n}"},
+                  {"do": "download", "href": f"{FILE_PATH}?{n + 1}", "name": f"{n + 1}.bin"}]
+    began = time.monotonic()
+    client, folder = start(game, display, make_openbox, launch, user, steps)
+
+    for gate in gates[:3]:
+        dialog = wait_for_dialog(client)
+        x.press_keys(client.display, dialog, "Escape")
+        wait_for_dialog_gone(client)
+        gate.open()
+    lines = wait_for_refusals(client, 1)
+    assert len(lines) == 1 and lines[0].endswith(": the page asked for more than a few"), lines
+    assert f"{FILE_PATH}?3" in lines[0], lines
+    time.sleep(1.0)  # a dialog would have appeared by now
+    assert dialogs(client) == []
+
+    x.click(client.display, client.window(), 200, 200)
+    gates[3].open()
+    dialog = wait_for_dialog(client, timeout=10.0)
+    # Half a minute after the first dialog, one more may open without a click.
+    assert time.monotonic() - began < 30, "too slow to tell the click's dialog from a later one"
+    x.press_keys(client.display, dialog, "Escape")
+    wait_for_dialog_gone(client)
+    assert list(folder.iterdir()) == []
+    assert len(refusal_lines(client)) == 1
+    assert client.running()
