@@ -58,9 +58,11 @@ def run_battery(game, display, launch, case, timeout=240):
 
 
 def test_bodies_of_0_bytes_1_mib_and_64_mib(game, display, launch):
+    """Bodies up to a mebibyte are judged by the access policy; a longer one is refused unread."""
     result, _ = run_battery(game, display, launch, "bodies")
     assert [r.get("rejected") for r in result] == \
-        ["Command plugin:event|emit not allowed by ACL"] * 3
+        ["Command plugin:event|emit not allowed by ACL"] * 2 + \
+        ["the request is larger than 1048576 bytes"]
 
 
 def test_ten_thousand_refused_calls_over_the_scheme(game, display, launch):
