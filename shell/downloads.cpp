@@ -25,12 +25,9 @@ struct WebviewDownloads::Transfer {
 
 namespace {
 
-// A download the player asked for comes within two seconds of a press; a game may also offer a
-// file on its own now and then (a report ready after a long computation), not every few seconds.
-constexpr HandOffLimits kSaveDialogLimits{.action_window = std::chrono::milliseconds(2000),
-                                          .per_action = 1,
-                                          .unprompted_burst = 3,
-                                          .unprompted_refill = std::chrono::seconds(30)};
+// As for hand-offs, but refilled more slowly: a game may offer a file on its own now and then (a
+// report ready after a long computation), not every few seconds.
+constexpr HandOffLimits kSaveDialogLimits{.unprompted_refill = std::chrono::seconds(30)};
 
 // The folder the dialog opens in: the user's download folder, else the home folder.
 std::string start_folder() {
