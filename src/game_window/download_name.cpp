@@ -45,13 +45,37 @@ std::optional<CodePoint> decode(std::string_view text) {
   return CodePoint{value, length};
 }
 
-// Control characters (C0, DEL, C1), and the invisible ones that reorder or hide text: bidi
-// embeddings, overrides, isolates and marks, zero-width characters, line and paragraph
-// separators, the byte order mark.
-bool is_unsafe(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+// Characters that draw as blank space: a run of them can push the real extension out of sight
+// ("facture.pdf", sixty spaces, ".exe").
+bool is_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x115F ||
+         c == 0x1160 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x2800 || c == 0x3000 || c == 0x3164 || c == 0xFFA0;
 }
+
+// Control characters (C0, DEL, C1), and the invisible ones that reorder or hide text: bidi
+// embeddings, overrides, isolates and marks, zero-width characters, the soft hyphen, the
+// combining grapheme joiner, Mongolian variation selectors, interlinear annotation marks, tag
+// characters, the byte order mark.
+bool is_invisible(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x034F || c == 0x061C ||
+         (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+// A run of blank or invisible characters between two visible parts of a name.
+struct BlankRun {
+  std::size_t count = 0;
+  bool only_spaces = true;
+  bool lone_space = false;  // a single U+0020, as between two words
+
+  void add(char32_t c) {
+    lone_space = count == 0 && c == U' ';
+    only_spaces = only_spaces && is_space(c);
+    ++count;
+  }
+};
 
 // The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
 std::string_view cut(std::string_view text, std::size_t limit) {
@@ -81,23 +105,37 @@ std::string safe_download_name(std::string_view suggested) {
     suggested.remove_prefix(slash + 1);
   }
 
+  // An ill-formed byte becomes one `_`. A run of blank or invisible characters becomes one `_`,
+  // except a lone space between words ("compte rendu.txt"), so that no run can hide the real
+  // extension; a run of mere spaces at either end is dropped.
   std::string name;
   name.reserve(suggested.size());
+  BlankRun blank;
+  const auto end_blank_run = [&](bool at_end) {
+    if (blank.count > 0 && !(blank.only_spaces && (at_end || name.empty()))) {
+      name += blank.lone_space ? ' ' : kReplacement;
+    }
+    blank = {};
+  };
   while (!suggested.empty()) {
     const auto point = decode(suggested);
-    if (!point || is_unsafe(point->value)) {
-      name += kReplacement;
-      suggested.remove_prefix(point ? point->length : 1);
-      continue;
+    const std::size_t length = point ? point->length : 1;
+    if (point && (is_space(point->value) || is_invisible(point->value))) {
+      blank.add(point->value);
+    } else {
+      end_blank_run(false);
+      if (point) {
+        name.append(suggested.substr(0, length));
+      } else {
+        name += kReplacement;
+      }
     }
-    name.append(suggested.substr(0, point->length));
-    suggested.remove_prefix(point->length);
+    suggested.remove_prefix(length);
   }
+  end_blank_run(true);
 
   const std::size_t first = name.find_first_not_of(". ");
   name.erase(0, first == std::string::npos ? name.size() : first);
-  const std::size_t last = name.find_last_not_of(' ');
-  name.erase(last == std::string::npos ? 0 : last + 1);
 
   name = shorten(name);
   return name.empty() ? std::string(kDefaultDownloadName) : name;

@@ -23,6 +23,16 @@ std::string letters(int count) {
   return out;
 }
 
+std::string repeat(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+const std::string kIdeographicSpace = "\xe3\x80\x80";
+const std::string kZeroWidthSpace = "\xe2\x80\x8b";
+const std::string kNoBreakSpace = "\xc2\xa0";
+
 const Case kCases[] = {
     {"PlainName", "rapport.pdf", "rapport.pdf"},
     {"FrenchLetters", "compte rendu séance.txt", "compte rendu séance.txt"},
@@ -51,7 +61,7 @@ const Case kCases[] = {
     {"OverlongSlash", "a\xc0\xaf" "b", "a__b"},
     {"EncodedSurrogate", "a\xed\xa0\x80" "b", "a___b"},
     {"ControlBeforeDot", "\x01.hidden", "_.hidden"},
-    {"OnlyControls", "\x01\x02", "__"},
+    {"OnlyControls", "\x01\x02", "_"},
     {"Emoji", "\xf0\x9f\x97\xb3 urne.txt", "\xf0\x9f\x97\xb3 urne.txt"},
     {"LongNameKeepsExtension", k300 + ".pdf", std::string(196, 'a') + ".pdf"},
     {"LongNameWithoutExtension", k300, std::string(200, 'a')},
@@ -60,6 +70,22 @@ const Case kCases[] = {
     {"LongLettersCutBetweenLetters", letters(101), letters(100)},
     {"LongLettersOddBound", "x" + letters(100), "x" + letters(99)},
     {"LongLettersKeepExtension", letters(120) + ".txt", letters(98) + ".txt"},
+    // Runs of blank or invisible characters cannot push the real extension out of sight.
+    {"SpacesHideExtension", "facture.pdf" + std::string(60, ' ') + ".exe", "facture.pdf_.exe"},
+    {"IdeographicSpacesHideExtension", "facture.pdf" + repeat(kIdeographicSpace, 40) + ".exe",
+     "facture.pdf_.exe"},
+    {"ZeroWidthRun", "a" + repeat(kZeroWidthSpace, 60) + ".exe", "a_.exe"},
+    {"MixedBlankRun", "a " + kNoBreakSpace + kZeroWidthSpace + "\t.exe", "a_.exe"},
+    {"TwoSpaces", "compte  rendu.txt", "compte_rendu.txt"},
+    {"LoneNoBreakSpace", "compte" + kNoBreakSpace + "rendu.txt", "compte_rendu.txt"},
+    {"HangulFillers", "a" + repeat("\xe3\x85\xa4", 30) + ".exe", "a_.exe"},
+    {"BrailleBlanks", "a" + repeat("\xe2\xa0\x80", 30) + ".exe", "a_.exe"},
+    {"TagCharacters", "a" + repeat("\xf3\xa0\x80\xa0", 30) + ".exe", "a_.exe"},
+    {"SoftHyphens", "a" + repeat("\xc2\xad", 30) + ".exe", "a_.exe"},
+    {"TrailingIdeographicSpaces", "vote.csv" + repeat(kIdeographicSpace, 5), "vote.csv"},
+    {"LeadingNoBreakSpaces", repeat(kNoBreakSpace, 5) + "vote.csv", "vote.csv"},
+    {"BlankRunBeforeLongExtension", std::string(300, 'a') + std::string(60, ' ') + ".exe",
+     std::string(196, 'a') + ".exe"},
     {"HugeInputIsBounded", std::string(100000, 'z') + ".txt", std::string(200, 'z')},
 };
 
