@@ -163,14 +163,17 @@ def test_a_transfer_cut_off_halfway_leaves_no_file(game, display, make_openbox, 
     assert client.running()
 
 
+# Names the engine passes on as they are (checked by offering the suggestion unchanged: each row
+# then fails), so that only the client's own cleaning makes them safe. The engine itself already
+# drops directory parts and leading dots, and makes each control, bidi or zero-width character
+# a `_` of its own (the unit table covers them).
 @pytest.mark.parametrize("suggested, offered", [
-    ("../.x", "x"),
-    ("rapport\u202etxt.exe", "rapport_txt.exe"),
-    ("vote\u0085\u001b.csv", "vote__.csv"),
-    ("elu\u200bs.txt", "elu_s.txt"),
     ("a" * 300 + ".bin", "a" * 196 + ".bin"),
-], ids=["parent-directory-and-hidden", "right-to-left-override", "control-characters",
-        "zero-width-space", "overlong-keeps-its-extension"])
+    ("facture.pdf" + " " * 60 + ".exe", "facture.pdf_.exe"),
+    ("facture.pdf" + "\u3000" * 40 + ".exe", "facture.pdf_.exe"),
+    ("compte\u00a0rendu\u2800\u2800.exe", "compte_rendu_.exe"),
+], ids=["overlong-keeps-its-extension", "spaces-hide-the-extension",
+        "ideographic-spaces-hide-the-extension", "other-blanks"])
 def test_the_suggested_name_is_offered_safe(game, display, make_openbox, launch, user, suggested,
                                             offered):
     client, folder = start(game, display, make_openbox, launch, user, [
