@@ -24,9 +24,10 @@ struct StoreCheck {
   std::string detail;  // why, for the diagnostic line; empty when usable
 };
 
-// How much work one check may do, in SQLite virtual-machine steps: about 60 times what a store
-// of 5,000 cookies needs, so the check's cost stays bounded whatever lies on the disk.
-inline constexpr long kStoreCheckBudget = 50'000'000;
+// How much work one check may do, in SQLite virtual-machine steps: about 80 times what a store
+// of 5,000 cookies needs (60,000 steps, about a millisecond), so the check's cost stays bounded
+// whatever lies on the disk (bench/cookie_store_bench.cpp measures both).
+inline constexpr long kStoreCheckBudget = 5'000'000;
 
 // Reads the header and runs SQLite's quick integrity check on `path`. The database is opened for
 // writing, as its user would open it, so that a journal left by a killed writer is rolled back

@@ -90,7 +90,8 @@ def test_a_damaged_store_is_set_aside_and_a_new_login_is_kept(damage, game, disp
 def _text_cookie_file(count):
     future = int(time.time()) + 86400 * 30
     lines = ["# HTTP Cookie File"]
-    lines += [f"game.orvane.test\tFALSE\t/\tTRUE\t{future}\tancien_{i}\t{'v' * 100}{i}\tLax"
+    # Under a path of their own, so the game address's requests do not carry them all.
+    lines += [f"game.orvane.test\tFALSE\t/archive\tTRUE\t{future}\tancien_{i}\t{'v' * 100}{i}\tLax"
               for i in range(count)]
     lines.append(f"game.orvane.test\tFALSE\t/\tTRUE\t{future}\torvane_page\tancien-jeton\tLax")
     return ("\n".join(lines) + "\n").encode()
@@ -99,13 +100,16 @@ def _text_cookie_file(count):
 def _fill(folder):
     """Takes every free byte of the filesystem of `folder`."""
     filler = folder / "filler"
-    with filler.open("wb") as out:
-        try:
-            while True:
-                out.write(b"\0" * 65536)
-                out.flush()
-        except OSError:
-            pass
+    fd = os.open(filler, os.O_WRONLY | os.O_CREAT, 0o600)
+    try:
+        for size in (65536, 4096, 1):
+            try:
+                while True:
+                    os.write(fd, b"\0" * size)
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
     return filler
 
 
@@ -123,6 +127,8 @@ def test_an_import_on_a_full_disk_is_done_again_once_there_is_room(game, display
 
         game.route("/launcher.php", page="persist.html")
         client = launch(display, user=user)
+        # Not ours: the engine's own HSTS store cannot be written either, and says so.
+        client.tolerate(r"libsoup-WARNING \*\*: .*Failed to execute query: database or disk is full")
         game.wait_for_report("persist:after")
         client.close_window()
         assert client.wait() == 0
