@@ -91,16 +91,17 @@ Result<void, std::string> make_store(const fs::path& store,
   return {};
 }
 
-// What a start killed while it built a store left behind. Only called under the lock, so no
-// other start is building one now.
+// What a start killed while it built a store left behind (earlier releases built it under
+// the name `<store>.import`, beside its journal). Only called under the lock, so no other start
+// is building one now.
 void remove_partial_stores(const fs::path& store) {
-  const std::string prefix = store.filename().string() + kPartialSuffix;
+  const std::string prefix = store.filename().string() + ".import";
   std::error_code error;
   std::vector<fs::path> partials;
   for (const auto& entry : fs::directory_iterator(store.parent_path(), error)) {
     if (entry.path().filename().string().starts_with(prefix)) partials.push_back(entry.path());
   }
-  for (const fs::path& partial : partials) fs::remove(partial, error);
+  for (const fs::path& partial : partials) fs::remove_all(partial, error);
 }
 
 // Leaves a usable store at `store`, or says why there is none.

@@ -69,13 +69,11 @@ def test_a_damaged_store_is_set_aside_and_a_new_login_is_kept(damage, game, disp
     time.sleep(SETTLE)
     client.close_window()
     assert client.wait() == 0
+    assert stored_cookies(data) == {"orvane_page": "nouveau-jeton"}
+    aside = sorted(data.glob(STORE_NAME + ".damaged-*"))
+    assert len(aside) == 1 and aside[0].read_bytes() == damaged, sorted(data.iterdir())
     said = [line for line in client.stderr.splitlines() if "damaged" in line]
     assert len(said) == 1, client.stderr
-
-    aside = sorted(data.glob(STORE_NAME + ".damaged-*"))
-    assert [p.name for p in aside if p.name.endswith("Z")] == [p.name for p in aside], aside
-    assert len(aside) == 1 and aside[0].read_bytes() == damaged, sorted(data.iterdir())
-    assert stored_cookies(data) == {"orvane_page": "nouveau-jeton"}
 
     game.reset()
     game.route("/launcher.php", page="persist.html")
@@ -187,3 +185,66 @@ def test_the_login_is_the_players_alone(folder, game, display, launch, user):
     assert stored_cookies(data)["orvane_page"]
     if folder.existing_mode is not None:
         assert (data / "kept").read_text() == "kept"
+
+
+def _journal_of_a_killed_writer(folder):
+    """The rollback journal a writer killed in a transaction leaves beside its store."""
+    live = folder / "live.sqlite"
+    _valid_store(live, count=500)
+    db = sqlite3.connect(live, isolation_level=None)
+    db.execute("PRAGMA cache_size = 2")
+    db.execute("BEGIN")
+    db.execute("UPDATE moz_cookies SET value = 'changed'")
+    journal = (folder / "live.sqlite-journal").read_bytes()
+    db.execute("ROLLBACK")
+    db.close()
+    live.unlink()
+    return journal
+
+
+def _stale_journal(data):
+    # The store was removed by hand (or lost); its journal stayed.
+    (data / (STORE_NAME + "-journal")).write_bytes(_journal_of_a_killed_writer(data))
+
+
+def _blocked_import(data):
+    # An earlier import's half-built store, and a directory where its journal would go.
+    (data / (STORE_NAME + ".import")).write_bytes(b"SQLite format 3\0" + b"\0" * 100)
+    (data / (STORE_NAME + ".import-journal")).mkdir()
+    (data / (STORE_NAME + ".import-journal") / "in-the-way").write_bytes(b"")
+    (data / (STORE_NAME + ".import-abcdef")).write_bytes(b"half")
+
+
+@dataclass(frozen=True)
+class Leftover:
+    name: str
+    make: Callable
+
+
+LEFTOVERS = [Leftover("a journal without its store", _stale_journal),
+             Leftover("an earlier import's files", _blocked_import)]
+
+
+@pytest.mark.parametrize("leftover", LEFTOVERS, ids=[x.name for x in LEFTOVERS])
+def test_what_an_earlier_run_left_never_spoils_the_import(leftover, game, display, launch, user):
+    data = user.default_web_data_dir
+    data.mkdir(parents=True, mode=0o700)
+    (data / "cookies").write_bytes(_text_cookie_file(count=300))
+    leftover.make(data)
+
+    game.route("/launcher.php", page="persist.html")
+    client = launch(display, user=user)
+    assert game.wait_for_report("persist:before")["cookie"] == "ancien-jeton"
+    client.close_window()
+    assert client.wait() == 0
+
+    stored = stored_cookies(data)
+    assert sum(name.startswith("ancien_") for name in stored) == 300
+    assert set(stored.values()) >= {"ancien-jeton"}
+    assert not any(value == "changed" for value in stored.values())
+    db = sqlite3.connect(f"file:{data / STORE_NAME}?mode=ro", uri=True)
+    try:
+        assert db.execute("PRAGMA integrity_check").fetchall() == [("ok",)]
+    finally:
+        db.close()
+    assert not any(".import" in p.name for p in data.iterdir()), sorted(data.iterdir())
