@@ -47,21 +47,17 @@ std::optional<std::filesystem::path> web_data_directory_for(std::string_view ide
 }
 
 Result<void, std::string> make_private_directory(const std::filesystem::path& directory) {
-  namespace fs = std::filesystem;
   std::error_code error;
-  if (directory.has_parent_path()) fs::create_directories(directory.parent_path(), error);
-  if (error)
-    return unexpected("cannot create " + directory.parent_path().string() + ": " + error.message());
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-    return unexpected("cannot create " + directory.string() + ": " + std::strerror(errno));
-  }
+  if (directory.has_parent_path())
+    std::filesystem::create_directories(directory.parent_path(), error);
+  if (error) return unexpected(error.message());
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+    return unexpected(std::strerror(errno));
   struct stat status {};
-  if (::stat(directory.c_str(), &status) != 0) {
-    return unexpected("cannot read " + directory.string() + ": " + std::strerror(errno));
-  }
-  if (!S_ISDIR(status.st_mode)) return unexpected(directory.string() + " is not a directory");
+  if (::stat(directory.c_str(), &status) != 0) return unexpected(std::strerror(errno));
+  if (!S_ISDIR(status.st_mode)) return unexpected(std::strerror(ENOTDIR));
   if ((status.st_mode & 077) != 0 && ::chmod(directory.c_str(), status.st_mode & 0700) != 0) {
-    return unexpected("cannot make " + directory.string() + " private: " + std::strerror(errno));
+    return unexpected(std::string("cannot be made private: ") + std::strerror(errno));
   }
   return {};
 }

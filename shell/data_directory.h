@@ -25,6 +25,7 @@ std::optional<std::filesystem::path> web_data_directory_for(std::string_view ide
 // The web data directory holds the player's login: only its owner may enter it. Creates
 // `directory` as 0700 with its missing parents (those as any folder of the user's: 0777 less the
 // umask). An existing directory open to others is tightened to its owner's bits, never recreated.
+// The error is the system's message alone; the caller names the directory.
 Result<void, std::string> make_private_directory(const std::filesystem::path& directory);
 
 }  // namespace orvane::shell
