@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #include "cookie_store_files.h"
 #include "support/scratch_directory.h"
@@ -29,6 +30,9 @@ struct Case {
   std::size_t expected;  // what the text file gave
   bool agrees;
 };
+
+// Failure messages name the row.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"EveryCookie", [](const fs::path& p) { ASSERT_TRUE(write_store(p, 300)); }, 300, true},

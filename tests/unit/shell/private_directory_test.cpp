@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <ostream>
 
 #include "shell/data_directory.h"
 #include "support/scratch_directory.h"
@@ -35,6 +36,9 @@ struct Case {
   int existing_mode;  // -1: the directory is missing, with its parents
   unsigned expected_mode;
 };
+
+// Failure messages name the row.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"MissingUnderTheUsualUmask", 022, -1, 0700},    {"MissingUnderAnOpenUmask", 0, -1, 0700},

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -44,6 +45,9 @@ struct Case {
   std::function<void(const fs::path&)> make;
   StoreHealth expected;
 };
+
+// Failure messages name the row.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"AValidStore", valid, StoreHealth::Usable},
