@@ -1,9 +1,13 @@
 #include "shell/data_directory.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 
 namespace orvane::shell {
 namespace {
@@ -24,9 +28,9 @@ std::optional<std::string_view> home_directory() {
 
 }  // namespace
 
-std::optional<std::filesystem::path> web_data_directory(std::optional<std::string_view> xdg_data_home,
-                                                        std::optional<std::string_view> home,
-                                                        std::string_view identifier) {
+std::optional<std::filesystem::path> web_data_directory(
+    std::optional<std::string_view> xdg_data_home, std::optional<std::string_view> home,
+    std::string_view identifier) {
   std::filesystem::path data_home;
   if (xdg_data_home && std::filesystem::path(*xdg_data_home).is_absolute()) {
     data_home = *xdg_data_home;
@@ -40,6 +44,22 @@ std::optional<std::filesystem::path> web_data_directory(std::optional<std::strin
 
 std::optional<std::filesystem::path> web_data_directory_for(std::string_view identifier) {
   return web_data_directory(env("XDG_DATA_HOME"), home_directory(), identifier);
+}
+
+Result<void, std::string> make_private_directory(const std::filesystem::path& directory) {
+  std::error_code error;
+  if (directory.has_parent_path())
+    std::filesystem::create_directories(directory.parent_path(), error);
+  if (error) return unexpected(error.message());
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+    return unexpected(std::strerror(errno));
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0) return unexpected(std::strerror(errno));
+  if (!S_ISDIR(status.st_mode)) return unexpected(std::strerror(ENOTDIR));
+  if ((status.st_mode & 077) != 0 && ::chmod(directory.c_str(), status.st_mode & 0700) != 0) {
+    return unexpected(std::string("cannot be made private: ") + std::strerror(errno));
+  }
+  return {};
 }
 
 }  // namespace orvane::shell

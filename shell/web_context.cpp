@@ -1,11 +1,9 @@
 #include "shell/web_context.h"
 
 #include "shell/cookie_store.h"
+#include "shell/data_directory.h"
 #include "shell/downloads.h"
 #include "shell/scheme_request_source.h"
-
-#include <cerrno>
-#include <cstring>
 
 namespace orvane::shell {
 namespace {
@@ -47,16 +45,13 @@ Result<WebKitWebContext*, std::string> web_context_for(
 
   GRef<WebKitWebContext> context;
   if (data_directory) {
-    if (g_mkdir_with_parents(key.c_str(), 0777) != 0) {
-      return unexpected("failed to create the web data directory " + key + ": " +
-                        std::strerror(errno));
+    if (auto made = make_private_directory(*data_directory); !made) {
+      return unexpected("failed to create the web data directory " + key + ": " + made.error());
     }
     // Website data and the cache share the one directory, and so does the cookie store.
     auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", key.c_str(), "base-cache-directory", key.c_str(), nullptr));
-    if (auto stored = use_cookie_store(manager.get(), *data_directory); !stored) {
-      g_printerr("%s\n", stored.error().c_str());
-    }
+    use_cookie_store(manager.get(), *data_directory);
     context = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));
   } else {

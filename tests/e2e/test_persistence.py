@@ -78,9 +78,9 @@ def _listing(user):
     return sorted(path for path in user.root.rglob(APP_ID) if path.is_dir())
 
 
-def test_the_data_directory_follows_the_umask_and_holds_the_cache(game, display, launch, user):
-    """Created with its missing parents as 0777 less the file-creation mask; the engine's cache
-    lives inside it, not in the user's cache folder."""
+def test_the_data_directory_is_private_and_holds_the_cache(game, display, launch, user):
+    """Created 0700 (it holds the login) with its missing parents as 0777 less the file-creation
+    mask; the engine's cache lives inside it, not in the user's cache folder."""
     game.route("/launcher.php", page="persist.html", headers=[("Cache-Control", "max-age=3600")])
     previous = os.umask(0o027)  # the client inherits it
     try:
@@ -93,8 +93,9 @@ def test_the_data_directory_follows_the_umask_and_holds_the_cache(game, display,
     assert client.wait() == 0
 
     data = user.default_web_data_dir
-    for folder in (user.home / ".local", user.data_home, data):
+    for folder in (user.home / ".local", user.data_home):
         assert stat.S_IMODE(folder.stat().st_mode) == 0o750, f"{folder}: {oct(folder.stat().st_mode)}"
+    assert stat.S_IMODE(data.stat().st_mode) == 0o700, oct(data.stat().st_mode)
     # The page was cacheable: the engine stored it, in a cache folder of the data folder.
     cached = [p for p in data.rglob("*")
               if p.is_file() and any("cache" in part.lower() for part in p.relative_to(data).parts)

@@ -109,6 +109,11 @@ class Client:
                                    stdout=out, stderr=err)
         self.pid = self.process.pid
         self.killed_on_purpose = False
+        self.tolerated = []  # patterns of standard error lines a test expects from the engine
+
+    def tolerate(self, pattern):
+        """Lets standard error lines matching `pattern` pass the end-of-run check."""
+        self.tolerated.append(re.compile(pattern))
 
     def kill(self):
         """Ends the client and every process it started (the web engine's network and web
@@ -158,7 +163,8 @@ class Client:
 
     def bad_stderr_lines(self):
         return [line for line in self.stderr.splitlines()
-                if BAD_STDERR.search(line) and not ENGINE_NOISE.search(line)]
+                if BAD_STDERR.search(line) and not ENGINE_NOISE.search(line)
+                and not any(pattern.search(line) for pattern in self.tolerated)]
 
     def finish(self, linger=10.0):
         """Ends whatever is left of this run and returns the problems found: output on standard
