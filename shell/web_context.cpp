@@ -10,6 +10,9 @@
 namespace orvane::shell {
 namespace {
 
+// Where the hidden files of unfinished downloads are noted (see partial_downloads.h).
+constexpr const char* kPartialDownloadsListName = "unfinished-downloads";
+
 void register_schemes(AppCore& core, WebKitWebContext* context) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const auto& scheme : core.schemes()) {
@@ -46,6 +49,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   if (WebKitWebContext* known = core.web_context(key)) return known;
 
   GRef<WebKitWebContext> context;
+  std::shared_ptr<PartialDownloads> partials;
   if (data_directory) {
     if (g_mkdir_with_parents(key.c_str(), 0777) != 0) {
       return unexpected("failed to create the web data directory " + key + ": " +
@@ -59,6 +63,8 @@ Result<WebKitWebContext*, std::string> web_context_for(
     }
     context = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));
+    partials = std::make_shared<PartialDownloads>(*data_directory / kPartialDownloadsListName);
+    partials->sweep();
   } else {
     context = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
   }
@@ -66,7 +72,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   // selected the desktop theme's style is deprecated and no longer used).
 
   register_schemes(core, context.get());
-  route_downloads(core, context.get());
+  route_downloads(core, context.get(), std::move(partials));
 
   WebKitWebContext* raw = context.get();
   core.add_web_context(key, std::move(context));
