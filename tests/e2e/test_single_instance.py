@@ -13,6 +13,7 @@ import pytest
 
 from harness import display as x
 from harness.procs import wait_until
+from harness.session_bus import SessionBus
 
 SQLITE_HEADER = b"SQLite format 3\x00"
 # Left to the page before closing, as a user would: the engine writes local storage lazily.
@@ -105,6 +106,24 @@ def test_a_later_launch_shows_the_running_window(game, display, launch, user, se
     assert HAND_OVER_LINE not in again.stderr
     wait_until(lambda: x.client_windows(display.name, running.pid) == [window],
                what="the running window to be shown again")
+    assert len(game.reports("writers:found")) == 1
+    running.close_window()
+    assert running.wait() == 0
+
+
+def test_a_launch_on_another_sessions_bus_leaves_the_web_data_alone(
+        game, display, launch, user, session_bus, resources, tmp_path):
+    # The same home reached from a second session (a remote login, say): the bus cannot find the
+    # running client, the lock on the web data still stops the launch.
+    other_bus = resources.add(SessionBus(tmp_path / "b2"))  # a short name: a socket path is short
+    game.route("/launcher.php", page="two_writers.html")
+    running = launch(display, user=user, bus=session_bus)
+    running.window()
+    game.wait_for_report("writers:found")
+
+    again = launch(display, user=user, bus=other_bus)
+    assert again.wait() == 0
+    assert HAND_OVER_LINE in again.stderr
     assert len(game.reports("writers:found")) == 1
     running.close_window()
     assert running.wait() == 0
