@@ -6,14 +6,16 @@
 #include <iterator>
 
 #include "shell/app_core.h"
+#include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
 
 namespace orvane::shell {
 
-AppCore::AppCore(AppParts parts, GRef<GtkApplication> toolkit_app)
+AppCore::AppCore(AppParts parts, GRef<GtkApplication> toolkit_app, FileLock web_data_lock)
     : parts_(std::move(parts)),
       toolkit_app_(std::move(toolkit_app)),
+      web_data_lock_(std::move(web_data_lock)),
       loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 AppCore::~AppCore() = default;
@@ -29,6 +31,10 @@ void AppCore::add_webview(const std::string& label, WebKitWebView* view,
 void AppCore::webview_destroyed(const std::string& label) {
   downloads_.erase(label);
   webviews_.erase(label);
+}
+
+void AppCore::present_windows() const {
+  for (const auto& [label, window] : windows_) gtk_window_present(GTK_WINDOW(window));
 }
 
 WebKitWebView* AppCore::webview(const std::string& label) const {
@@ -201,12 +207,33 @@ void relaunch_self() {
   (void)spawn_detached(Launcher{"/proc/self/exe", std::move(arguments), std::nullopt});
 }
 
+// Asks the instance that owns the application's name on the session bus to show its window.
+// The toolkit's own run does that for a remote instance and leaves the bus as it should.
+void hand_over(GApplication* remote) {
+  GDBusConnection* bus = g_application_get_dbus_connection(remote);
+  auto held_bus = bus ? GRef<GDBusConnection>::retain(bus) : GRef<GDBusConnection>();
+  (void)g_application_run(remote, 0, nullptr);
+  // The request may still be queued; it must leave before this process ends.
+  if (held_bus) g_dbus_connection_flush_sync(held_bus.get(), nullptr, nullptr);
+}
+
+// The lock file in the web data directory. Two processes on one web data directory each keep
+// their own view of the stores (local storage, cookies) and overwrite each other's writes, so
+// only the process holding this lock may use it. Without a data directory there is nothing to
+// guard; when the directory cannot be made, building the web view reports it.
+constexpr const char* kWebDataLockName = "instance.lock";
+
+Result<FileLock, LockError> lock_web_data(const std::string& identifier) {
+  auto directory = web_data_directory_for(identifier);
+  if (!directory || !make_private_directory(*directory)) return FileLock();
+  return FileLock::take(*directory / kWebDataLockName);
+}
+
 }  // namespace
 
 Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   // The program name becomes the X11 WM_CLASS and the Wayland app_id, so desktops match the
-  // window to the desktop entry named after the identifier. The toolkit application itself gets
-  // no identifier: every launch stays an independent instance.
+  // window to the desktop entry named after the identifier.
   g_set_prgname(descriptor.config.identifier.c_str());
   g_set_application_name(descriptor.config.product_name.c_str());
 
@@ -214,21 +241,48 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
     return unexpected(BuildError{BuildError::Kind::kToolkit, display_error()});
   }
 
+  // With the identifier as its application id, the toolkit application owns that name on the
+  // session bus, and a later launch finds this instance there instead of opening the same web
+  // data a second time. Without a session bus the registration succeeds as a lone instance.
+  const bool unique = descriptor.config.app.identifier_as_toolkit_id;
   auto toolkit_app = GRef<GtkApplication>::adopt(
-      gtk_application_new(descriptor.config.app.identifier_as_toolkit_id
-                              ? descriptor.config.identifier.c_str()
-                              : nullptr,
-                          G_APPLICATION_NON_UNIQUE));
+      gtk_application_new(unique ? descriptor.config.identifier.c_str() : nullptr,
+                          unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
+  GApplication* gapp = G_APPLICATION(toolkit_app.get());
   GError* raw_error = nullptr;
-  if (!g_application_register(G_APPLICATION(toolkit_app.get()), nullptr, &raw_error)) {
+  if (!g_application_register(gapp, nullptr, &raw_error)) {
     GErrorPtr error(raw_error);
     return unexpected(BuildError{BuildError::Kind::kToolkit,
                                  error ? error->message : "application registration failed"});
   }
+  if (g_application_get_is_remote(gapp)) {
+    hand_over(gapp);
+    return unexpected(BuildError{BuildError::Kind::kHandedOver, "the application is running"});
+  }
+
+  // The lock holds where the bus cannot help: no session bus, or another session's bus.
+  auto web_data_lock = lock_web_data(descriptor.config.identifier);
+  if (!web_data_lock) {
+    if (web_data_lock.error().kind == LockError::Kind::kBusy) {
+      std::fprintf(stderr, "%s: another instance is using the web data (%s); this launch ends\n",
+                   descriptor.config.identifier.c_str(), web_data_lock.error().message.c_str());
+      return unexpected(BuildError{BuildError::Kind::kHandedOver, "the application is running"});
+    }
+    std::fprintf(stderr, "%s: running without the web data lock: %s\n",
+                 descriptor.config.identifier.c_str(), web_data_lock.error().message.c_str());
+    web_data_lock = FileLock();
+  }
+
   if (descriptor.default_window_icon) set_default_icon(*descriptor.default_window_icon);
   auto core = std::make_shared<AppCore>(
       AppParts{std::move(descriptor), facilities_, setup_, schemes_, bridge_},
-      std::move(toolkit_app));
+      std::move(toolkit_app), std::move(*web_data_lock));
+  // Another launch handed over: show the window it would have opened. Before the set-up step
+  // there is none yet, and the window comes up shown when it is made.
+  connect_signal<void(GApplication*)>(gapp, "activate",
+                                      [weak = core->weak_from_this()](GApplication*) {
+                                        if (auto owner = weak.lock()) owner->present_windows();
+                                      });
 
   App app(core);
   for (const auto& facility : core->facilities()) {
@@ -267,6 +321,7 @@ int AppCore::run(App& app, RunCallback callback) {
   }
   release();
   if (restart_requested_) {
+    give_up_instance();
     relaunch_self();
     return 0;
   }
@@ -283,6 +338,21 @@ void AppCore::release() {
   web_contexts_.clear();
   std::lock_guard lock(state_mutex_);
   state_.clear();
+}
+
+// Lets the relaunched process become the instance: it would otherwise find this one still on the
+// bus or still holding the lock, and hand over to a process that is about to end.
+void AppCore::give_up_instance() {
+  GApplication* gapp = G_APPLICATION(toolkit_app_.get());
+  GDBusConnection* bus = g_application_get_dbus_connection(gapp);
+  if (const char* id = g_application_get_application_id(gapp); bus != nullptr && id != nullptr) {
+    // Synchronous: once the bus has answered, the name is free for the new process.
+    GVariantPtr answer(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
+        nullptr));
+  }
+  web_data_lock_.release();
 }
 
 }  // namespace orvane::shell

@@ -117,6 +117,9 @@ struct UriScheme {
 struct BuildError {
   enum class Kind {
     kToolkit,  // GTK could not be initialised (no display, for example)
+    // Not a failure: the application already runs on the same web data, and the running
+    // instance was asked to show its window. The process ends with status 0.
+    kHandedOver,
     kOther,
   };
   Kind kind = Kind::kOther;
@@ -134,8 +137,9 @@ class AppBuilder {
   AppBuilder& uri_scheme(std::string name, SchemeHandler handler, bool cors_enabled = true);
   AppBuilder& page_bridge(PageBridgeHooks hooks);
 
-  // Initialises the toolkit, creates the loop and the internal stores, then runs the facilities'
-  // start-up hooks in registration order.
+  // Initialises the toolkit, makes this process the one instance of the application on its web
+  // data (or hands over to the instance that already is), creates the loop and the internal
+  // stores, then runs the facilities' start-up hooks in registration order.
   Result<App, BuildError> build(Descriptor descriptor);
 
   const std::vector<Facility>& facilities() const { return facilities_; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/file_lock.h"
 #include "shell/glib_handle.h"
 
 namespace orvane::shell {
@@ -34,7 +35,7 @@ struct AppParts {
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
-  AppCore(AppParts parts, GRef<GtkApplication> toolkit_app);
+  AppCore(AppParts parts, GRef<GtkApplication> toolkit_app, FileLock web_data_lock);
   ~AppCore();
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
@@ -53,6 +54,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
                    std::shared_ptr<WebviewDownloads> downloads);
   void webview_destroyed(const std::string& label);
   WebKitWebView* webview(const std::string& label) const;
+  // Shows and raises every window: another launch of the application handed over to this one.
+  void present_windows() const;
   // The download handling of a live web view, or null when it has none.
   std::shared_ptr<WebviewDownloads> downloads_of(WebKitWebView* view) const;
 
@@ -76,9 +79,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
  private:
   void release();
+  void give_up_instance();
 
   const AppParts parts_;
   GRef<GtkApplication> toolkit_app_;
+  FileLock web_data_lock_;  // held for the whole run: no other process uses the web data
   GMainLoopPtr loop_;
   RunCallback callback_;
 

@@ -138,7 +138,7 @@ void use_cookie_store(WebKitWebsiteDataManager* manager, const fs::path& directo
   // Without the lock (a directory that cannot be written) nothing can be built either; an
   // existing store is still checked and used.
   auto lock = FileLock::acquire(directory / kCookieStoreLockName);
-  if (!lock) say(lock.error());
+  if (!lock) say(lock.error().message);
   if (auto prepared = prepare_store(store, directory / kTextCookieFileName); !prepared) {
     say("no cookie store: the cookies of this run are not kept (" + prepared.error() + ")");
     return;

@@ -20,6 +20,7 @@ struct WebviewDownloads::Transfer {
   GRef<GtkFileChooserNative> chooser;  // while the user is asked
   std::string chosen;                  // where the user wants the file
   std::string partial;                 // the hidden file the engine writes, next to `chosen`
+  std::shared_ptr<PartialDownloads> partials;  // where `partial` is noted while it exists
   bool failed = false;
 };
 
@@ -57,6 +58,11 @@ std::string make_partial(const std::string& chosen) {
   return path.get();
 }
 
+// The hidden file is gone (or has its chosen name): a later start has nothing to remove.
+void forget_partial(const std::shared_ptr<PartialDownloads>& partials, const std::string& partial) {
+  if (partials && !partial.empty()) partials->forget(partial);
+}
+
 void disconnect(WebKitDownload* download, std::vector<gulong>& handlers) {
   for (const gulong id : handlers) g_signal_handler_disconnect(download, id);
   handlers.clear();
@@ -76,10 +82,12 @@ WebviewDownloads::~WebviewDownloads() {
     if (transfer->chooser) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(transfer->chooser.get()));
     webkit_download_cancel(transfer->download.get());
     if (!transfer->partial.empty()) g_unlink(transfer->partial.c_str());
+    forget_partial(transfer->partials, transfer->partial);
   }
 }
 
-void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download) {
+void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download,
+                             std::shared_ptr<PartialDownloads> partials) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const gchar* address = request ? webkit_uri_request_get_uri(request) : nullptr;
   const gchar* page = webkit_web_view_get_uri(view);
@@ -103,6 +111,7 @@ void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download) {
 
   auto transfer = std::make_shared<Transfer>();
   transfer->download = GRef<WebKitDownload>::retain(download);
+  transfer->partials = std::move(partials);
   transfers_.push_back(transfer);
   pending_ = transfer.get();
   std::weak_ptr<Transfer> weak = transfer;
@@ -174,6 +183,7 @@ void WebviewDownloads::write_to(const std::shared_ptr<Transfer>& transfer,
   }
   transfer->chosen = chosen;
   transfer->partial = std::move(partial);
+  if (transfer->partials) transfer->partials->note(transfer->partial);
   // The hidden file is ours and empty: the engine may write over it.
   webkit_download_set_allow_overwrite(transfer->download.get(), TRUE);
   webkit_download_set_destination(transfer->download.get(), transfer->partial.c_str());
@@ -188,6 +198,7 @@ void WebviewDownloads::finished(const std::shared_ptr<Transfer>& transfer) {
                    std::strerror(errno));
       g_unlink(transfer->partial.c_str());
     }
+    forget_partial(transfer->partials, transfer->partial);
   }
   forget(transfer.get());
 }
@@ -201,14 +212,15 @@ void WebviewDownloads::forget(const Transfer* transfer) {
   });
 }
 
-void route_downloads(AppCore& core, WebKitWebContext* context) {
+void route_downloads(AppCore& core, WebKitWebContext* context,
+                     std::shared_ptr<PartialDownloads> partials) {
   connect_signal<void(WebKitWebContext*, WebKitDownload*)>(
       context, "download-started",
-      [owner = core.weak_from_this()](WebKitWebContext*, WebKitDownload* download) {
+      [owner = core.weak_from_this(), partials](WebKitWebContext*, WebKitDownload* download) {
         WebKitWebView* view = webkit_download_get_web_view(download);
         if (auto core = owner.lock(); core && view != nullptr) {
           if (auto downloads = core->downloads_of(view)) {
-            downloads->start(view, download);
+            downloads->start(view, download, partials);
             return;
           }
         }

@@ -15,6 +15,7 @@
 #include "shell/app_core.h"
 #include "shell/download.h"
 #include "shell/hand_off_budget.h"
+#include "shell/partial_downloads.h"
 
 namespace orvane::shell {
 
@@ -26,7 +27,9 @@ class WebviewDownloads {
   WebviewDownloads(const WebviewDownloads&) = delete;
   WebviewDownloads& operator=(const WebviewDownloads&) = delete;
 
-  void start(WebKitWebView* view, WebKitDownload* download);
+  // `partials` notes the hidden files while transfers run; null when there is no data directory.
+  void start(WebKitWebView* view, WebKitDownload* download,
+             std::shared_ptr<PartialDownloads> partials);
   // A real button or key press in the view: a page cannot make one.
   void note_user_action();
 
@@ -49,6 +52,7 @@ class WebviewDownloads {
 
 // Sends the downloads of `context` to the handling of the web view that started them; a download
 // of a web view without one is cancelled.
-void route_downloads(AppCore& core, WebKitWebContext* context);
+void route_downloads(AppCore& core, WebKitWebContext* context,
+                     std::shared_ptr<PartialDownloads> partials);
 
 }  // namespace orvane::shell

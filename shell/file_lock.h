@@ -1,8 +1,8 @@
 #pragma once
 
-// An exclusive advisory lock (flock) on a file, held while the object lives. Two processes that
-// take the same lock run the guarded work one after the other; the kernel drops the lock when
-// its holder ends, so a killed holder never blocks the next one.
+// An exclusive lock on one file, held for as long as its owner keeps it (at most as long as the
+// process: the system drops it however the process ends, a kill included, so a stale lock never
+// stays behind).
 
 #include <filesystem>
 #include <string>
@@ -11,16 +11,31 @@
 
 namespace orvane::shell {
 
+struct LockError {
+  enum class Kind {
+    kBusy,    // another process (or another lock object of this one) holds the file
+    kSystem,  // the file cannot be opened or locked at all
+  };
+  Kind kind = Kind::kSystem;
+  std::string message;
+};
+
 class FileLock {
  public:
-  // Waits until this process holds the lock on `path`, creating the file (0600) when missing.
-  static Result<FileLock, std::string> acquire(const std::filesystem::path& path);
+  // Both create the file (0600) when missing; programs this process starts do not inherit the
+  // lock. `take` does not wait: a lock held elsewhere is `kBusy`. `acquire` waits its turn.
+  static Result<FileLock, LockError> take(const std::filesystem::path& path);
+  static Result<FileLock, LockError> acquire(const std::filesystem::path& path);
 
+  FileLock() = default;
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
+
+  bool held() const { return fd_ >= 0; }
+  void release();
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}

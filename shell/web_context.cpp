@@ -8,6 +8,9 @@
 namespace orvane::shell {
 namespace {
 
+// Where the hidden files of unfinished downloads are noted (see partial_downloads.h).
+constexpr const char* kPartialDownloadsListName = "unfinished-downloads";
+
 void register_schemes(AppCore& core, WebKitWebContext* context) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const auto& scheme : core.schemes()) {
@@ -44,6 +47,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   if (WebKitWebContext* known = core.web_context(key)) return known;
 
   GRef<WebKitWebContext> context;
+  std::shared_ptr<PartialDownloads> partials;
   if (data_directory) {
     if (auto made = make_private_directory(*data_directory); !made) {
       return unexpected("failed to create the web data directory " + key + ": " + made.error());
@@ -54,6 +58,8 @@ Result<WebKitWebContext*, std::string> web_context_for(
     use_cookie_store(manager.get(), *data_directory);
     context = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));
+    partials = std::make_shared<PartialDownloads>(*data_directory / kPartialDownloadsListName);
+    partials->sweep();
   } else {
     context = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
   }
@@ -61,7 +67,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   // selected the desktop theme's style is deprecated and no longer used).
 
   register_schemes(core, context.get());
-  route_downloads(core, context.get());
+  route_downloads(core, context.get(), std::move(partials));
 
   WebKitWebContext* raw = context.get();
   core.add_web_context(key, std::move(context));

@@ -33,7 +33,9 @@ Result<ClientDescriptor, DescriptorError> build_descriptor(std::string_view game
   config.product_name = kProductName;
   config.version = kVersion;
   config.app.global_page_api = true;
-  config.app.identifier_as_toolkit_id = false;
+  // One instance per player: a second launch hands over to the running one instead of opening
+  // the same web data, which two engine instances would overwrite each other's writes in.
+  config.app.identifier_as_toolkit_id = true;
   config.security.content_security_policy = content_security_policy(game_host);
   config.build.frontend_directory = "../dist";
   config.packaging.icon_files = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",

@@ -101,8 +101,15 @@ void run() {
 
   auto app = builder.build(std::move(descriptor.app));
   if (!app) {
-    if (app.error().kind == shell::BuildError::Kind::kToolkit) {
-      fatal("Failed to initialize gtk backend!", app.error().message);
+    switch (app.error().kind) {
+      case shell::BuildError::Kind::kHandedOver:
+        // A launch while the client runs (a double click on the icon) brings up the running
+        // window; two processes on one web data directory would lose the game's stored data.
+        std::exit(0);
+      case shell::BuildError::Kind::kToolkit:
+        fatal("Failed to initialize gtk backend!", app.error().message);
+      case shell::BuildError::Kind::kOther:
+        break;
     }
     fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
           app.error().message);

@@ -294,3 +294,36 @@ def test_a_page_cannot_put_save_dialogs_up_one_after_another(game, display, make
     assert list(folder.iterdir()) == []
     assert len(refusal_lines(client)) == 1
     assert client.running()
+
+
+def test_a_kill_during_a_transfer_leaves_no_hidden_file_after_the_next_start(
+        game, display, make_openbox, launch, user):
+    cut = Gate()
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "download", "href": FILE_PATH, "name": "rapport.bin"}],
+        cut=(len(SERVED) // 2, cut))
+    # Hidden files of the player's own, one of them named as a download's would be.
+    theirs = {".download-Joueur": b"a moi", ".notes": b"aussi"}
+    for name, content in theirs.items():
+        (folder / name).write_bytes(content)
+
+    dialog = wait_for_dialog(client)
+    x.press_keys(client.display, dialog, "Return")
+    wait_for_dialog_gone(client)
+    wait_until(lambda: set(p.name for p in folder.iterdir()) - set(theirs),
+               what="the transfer to start writing")
+    client.kill()
+    left = set(p.name for p in folder.iterdir()) - set(theirs)
+    assert left and all(name.startswith(".download-") for name in left), left
+
+    game.reset()
+    game.route("/launcher.php", page="downloads.html")
+    game.route_case({"steps": []})
+    again = launch(display, env=CLIENT_ENV)
+    again.window()
+    game.wait_for_report("ready")
+    assert sorted(p.name for p in folder.iterdir()) == sorted(theirs)
+    for name, content in theirs.items():
+        assert (folder / name).read_bytes() == content
+    again.close_window()
+    assert again.wait() == 0

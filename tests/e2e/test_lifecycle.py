@@ -1,9 +1,9 @@
-"""How the process ends, side-by-side instances, and arguments."""
+"""How the process ends, two players' instances side by side, and arguments."""
 
 import time
 
 from harness import display as x
-from harness.client import GAME_ADDRESS, WINDOW_TITLE
+from harness.client import GAME_ADDRESS, WINDOW_TITLE, UserDirs
 
 
 def test_closing_the_window_ends_the_process_with_status_0(game, display, launch):
@@ -13,9 +13,11 @@ def test_closing_the_window_ends_the_process_with_status_0(game, display, launch
     assert client.wait() == 0
 
 
-def test_two_instances_run_side_by_side_and_closing_one_leaves_the_other(game, display, launch):
+def test_two_players_instances_run_side_by_side_and_closing_one_leaves_the_other(
+        game, display, launch, tmp_path):
+    # One instance per web data directory (test_single_instance.py); another player's is another.
     first = launch(display)
-    second = launch(display)
+    second = launch(display, user=UserDirs(tmp_path / "other-player"))
     loads = game.wait_for_reports("load", count=2)
     assert len({r.value["instance"] for r in loads}) == 2
     first_window, second_window = first.window(), second.window()

@@ -85,7 +85,7 @@ TEST(Descriptor, SectionsHoldTheirSettings) {
   EXPECT_TRUE(descriptor.config.app.windows.empty());  // the set-up step makes the only window
   EXPECT_FALSE(descriptor.config.app.tray_icon);
   EXPECT_TRUE(descriptor.config.app.global_page_api);
-  EXPECT_FALSE(descriptor.config.app.identifier_as_toolkit_id);
+  EXPECT_TRUE(descriptor.config.app.identifier_as_toolkit_id);  // one instance per player
   EXPECT_FALSE(descriptor.config.security.development_policy.has_value());
   EXPECT_FALSE(descriptor.config.security.keep_served_policy_as_written);
   EXPECT_FALSE(descriptor.config.security.freeze_object_prototype);
