@@ -5,6 +5,7 @@
 
 #include <glib-object.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -47,5 +48,19 @@ gulong connect_signal(gpointer instance, const char* signal, F callable,
 
 // Runs `task` once on a later turn of the main loop; callable from any thread. Returns at once.
 void post_to_main(std::function<void()> task, int priority = G_PRIORITY_DEFAULT);
+
+// Runs a task once on the main loop after a delay, unless the Timeout is destroyed first. Main
+// thread only.
+class Timeout {
+ public:
+  Timeout(std::chrono::milliseconds delay, std::function<void()> task);
+  ~Timeout();
+  Timeout(const Timeout&) = delete;
+  Timeout& operator=(const Timeout&) = delete;
+
+ private:
+  struct Pending;
+  Pending* pending_;  // owned by the GLib source; null once the task has run
+};
 
 }  // namespace orvane::shell
