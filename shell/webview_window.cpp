@@ -35,9 +35,9 @@ void apply_settings(WebKitSettings* settings) {
 WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const auto& source : scripts) {
-    const GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    const GOwned<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, script.get());
   }
   return manager;
@@ -70,11 +70,15 @@ void forward_navigation_button(WebKitWebView* view, const GdkEventButton* event)
   const std::string script =
       "(function(x, y) {"
       " var target = document.elementFromPoint(x, y) || document.documentElement;"
-      " if (target) target.dispatchEvent(new MouseEvent('" + std::string(type) + "', {"
+      " if (target) target.dispatchEvent(new MouseEvent('" +
+      std::string(type) +
+      "', {"
       " bubbles: true, cancelable: true, composed: true, view: window,"
-      " clientX: x, clientY: y, button: " + std::to_string(dom_button) +
-      ", buttons: " + std::to_string(buttons) + " }));"
-      "})(" + std::to_string(static_cast<int>(event->x)) + ", " +
+      " clientX: x, clientY: y, button: " +
+      std::to_string(dom_button) + ", buttons: " + std::to_string(buttons) +
+      " }));"
+      "})(" +
+      std::to_string(static_cast<int>(event->x)) + ", " +
       std::to_string(static_cast<int>(event->y)) + ");";
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
@@ -119,10 +123,9 @@ void connect_load_events(WebKitWebView* view, LoadFailureHandler failed,
         [failed = std::move(failed)](WebKitWebView*, WebKitLoadEvent, gchar* uri,
                                      GError* error) -> gboolean {
           if (error == nullptr) return FALSE;
-          const LoadFailure failure{uri ? uri : "",
-                                    load_failure_cause(g_quark_to_string(error->domain),
-                                                       error->code),
-                                    error->message ? error->message : ""};
+          const LoadFailure failure{
+              uri ? uri : "", load_failure_cause(g_quark_to_string(error->domain), error->code),
+              error->message ? error->message : ""};
           return failed(failure) == LoadFailureVerdict::kHandled ? TRUE : FALSE;
         });
   }
@@ -142,9 +145,15 @@ void connect_process_end(WebKitWebView* view, WebProcessEndHandler handler) {
       view, "web-process-terminated",
       [handler = std::move(handler)](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
         switch (reason) {
-          case WEBKIT_WEB_PROCESS_CRASHED: handler(WebProcessEnd::kCrashed); return;
-          case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: handler(WebProcessEnd::kMemoryLimit); return;
-          case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: handler(WebProcessEnd::kEndedByApplication); return;
+          case WEBKIT_WEB_PROCESS_CRASHED:
+            handler(WebProcessEnd::kCrashed);
+            return;
+          case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            handler(WebProcessEnd::kMemoryLimit);
+            return;
+          case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            handler(WebProcessEnd::kEndedByApplication);
+            return;
         }
         handler(WebProcessEnd::kCrashed);
       });

@@ -14,19 +14,24 @@ namespace {
 
 const char* describe(shell::WebProcessEnd end) {
   switch (end) {
-    case shell::WebProcessEnd::kCrashed: return "crashed or was killed";
-    case shell::WebProcessEnd::kMemoryLimit: return "went over its memory limit";
-    case shell::WebProcessEnd::kEndedByApplication: break;
+    case shell::WebProcessEnd::kCrashed:
+      return "crashed or was killed";
+    case shell::WebProcessEnd::kMemoryLimit:
+      return "went over its memory limit";
+    case shell::WebProcessEnd::kEndedByApplication:
+      break;
   }
   return "ended";
 }
 
 const char* describe(CrashVerdict verdict) {
   switch (verdict) {
-    case CrashVerdict::kReload: return "reloading the game";
+    case CrashVerdict::kReload:
+      return "reloading the game";
     case CrashVerdict::kShowCrashPage:
       return "it ended too often within a minute: the game is not reloaded again by itself";
-    case CrashVerdict::kStay: return "the crash page is not shown again";
+    case CrashVerdict::kStay:
+      return "the crash page is not shown again";
   }
   return "";
 }

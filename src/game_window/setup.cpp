@@ -42,9 +42,9 @@ shell::NavigationHandler navigation_handler(const shell::App& app) {
 // Applies the download decision; a refusal leaves one diagnostic line, up to a bound per run.
 shell::DownloadHandler download_handler() {
   return [reported = 0](const shell::DownloadStart& start) mutable {
-    const DownloadFacts facts{start.page_address, start.initiator,
-                              start.prompt == shell::SavePrompt::kPending ? SaveQuestion::kPending
-                                                                          : SaveQuestion::kNone};
+    const DownloadFacts facts{
+        start.page_address, start.initiator,
+        start.prompt == shell::SavePrompt::kPending ? SaveQuestion::kPending : SaveQuestion::kNone};
     const DownloadDecision decision = decide_download(facts, kGameHost);
     if (decision == DownloadDecision::kAsk) return shell::DownloadVerdict::kAsk;
     if (reported < kMaxRefusalLines) {

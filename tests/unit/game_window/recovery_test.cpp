@@ -3,12 +3,12 @@
 
 #include "game_window/recovery.h"
 
-#include "game_window/navigation_policy.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "game_window/navigation_policy.h"
 
 namespace orvane {
 namespace {
@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadFailureTable, ::testing::ValuesIn(kFailureCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LostGamePage, NamesTheStateAndCarriesTheToken) {
-  EXPECT_EQ(lost_game_page(LostGame::kStopped, "0a1b"), "orvane://localhost/?etat=arret&jeton=0a1b");
+  EXPECT_EQ(lost_game_page(LostGame::kStopped, "0a1b"),
+            "orvane://localhost/?etat=arret&jeton=0a1b");
   EXPECT_EQ(lost_game_page(LostGame::kUnreachable, "ff"),
             "orvane://localhost/?etat=hors-ligne&jeton=ff");
   // The navigation policy refuses the address to pages: only the client's own load reaches it.
