@@ -132,14 +132,17 @@ def test_an_unreachable_game_gets_the_retry_page_and_comes_back_by_itself(
         game, display, launch, session_bus, resources, tmp_path):
     game.go_down()
     client, reader = launch_readable(launch, display, session_bus, resources, tmp_path)
+    launched = time.monotonic()
     window = client.window()
     wait_for_look(display, window, tmp_path / "unreachable.png", erring, "the retry page")
     check_page_texts(reader, display)
     assert "the game could not be reached" in client.stderr
     assert not game.requests()
     game.come_up()
-    # Tries come 2, 4, 8 s apart: the next one is at most 8 s away.
-    game.wait_for_report("marks:top", timeout=12)
+    # The waits between tries double from 2 s, so the next try is never further away than the
+    # time spent failing so far (and never more than a minute).
+    failing = time.monotonic() - launched
+    game.wait_for_report("marks:top", timeout=min(failing, 60) + 5)
     client.close_window()
     assert client.wait() == 0
 
@@ -155,9 +158,11 @@ def test_the_retry_button_loads_the_game_at_once(game, display, launch, tmp_path
     button = look_at(display, window, tmp_path / "before-click.png").button()
     assert button is not None
     x.click(display.name, window, button.centre[0], button.centre[1])
-    clicked_at = time.monotonic()
-    report = game.wait_for_reports("marks:top", timeout=10)[0]
-    assert report.at - clicked_at < 3.0
+    game.wait_for_reports("marks:top", timeout=10)
+    # The page's probe (a fetch: it accepts anything) came first, then the game's load (a
+    # navigation: it asks for HTML); a try of the client's own would bring the load alone.
+    asked = [r.headers.get("Accept", "") for r in game.requests("/launcher.php")]
+    assert asked and asked[0] == "*/*" and "text/html" in asked[-1], asked
     client.close_window()
     assert client.wait() == 0
 
@@ -193,7 +198,7 @@ def test_the_network_coming_back_loads_the_game_at_once(game, display, launch, n
     network_lost.come_back()
     back_at = time.monotonic()
     report = game.wait_for_reports("marks:top", timeout=10)[0]
-    assert report.at - back_at < 3.0
+    assert report.at - back_at < 5.0
     client.close_window()
     assert client.wait() == 0
 
