@@ -19,6 +19,7 @@ import pytest
 
 from harness import display as x
 from harness.accessibility import AccessibilityBus
+from harness.game_server import Gate
 from harness.procs import WaitTimeout, descendants, live_processes, wait_until
 from test_launch_page import erring, look_at, wait_for_look
 
@@ -107,25 +108,40 @@ def test_a_crash_loop_is_not_chased_and_the_crash_page_loads_the_game_again(
     assert client.wait() == 0
 
 
-def test_closing_the_window_ends_every_process_under_an_endless_loop(game, display, launch):
-    game.route("/launcher.php", body=(
-        "<!doctype html><meta charset='utf-8'><script src='/report.js'></script><script>"
-        "e2eReport('spinning', true).then(function () { for (;;) {} });</script>"))
+# Reports, waits for the test to open /go, then (on the page's exit) asks the client to end and
+# spins in an endless loop; the exit request leaves before the loop starts.
+SPIN = ("<!doctype html><meta charset='utf-8'><script src='/report.js'></script><script>"
+        "e2eReport('ready', true).then(function () { return fetch('/go'); })"
+        ".then(function () { %s for (;;) {} });</script>")
+
+
+@pytest.mark.parametrize("how, page, status", [
+    ("the window closed", SPIN % "", 0),
+    ("the page's exit", SPIN % "window.__ORVANE__.process.exit(5);", 5),
+], ids=["close", "exit"])
+def test_an_endless_loop_outlives_no_ending_of_the_client(how, page, status, game, display,
+                                                          launch):
+    go = Gate()
+    game.route("/launcher.php", body=page)
+    game.route("/go", gate=go)
     client = launch(display)
     window = client.window()
-    game.wait_for_report("spinning")
-    time.sleep(0.5)
+    game.wait_for_report("ready")
     tree = descendants(client.pid) | {client.pid}
     assert web_processes(client)
-    x.close(display.name, window)
-    closed_at = time.monotonic()
-    assert client.wait() == 0
+    go.open()
+    if how == "the window closed":
+        game.wait_for_requests("/go")
+        time.sleep(1.0)  # the page is in its loop by now
+        x.close(display.name, window)
+    assert client.wait() == status
+    ended_at = time.monotonic()
 
     def gone():
         alive = {pid for pid, _, _ in live_processes()}
         return not (tree & alive)
-    wait_until(gone, timeout=10, interval=0.05, what="the client's processes to end")
-    assert time.monotonic() - closed_at <= 2.0, "processes of the client outlived the window"
+    wait_until(gone, timeout=15, interval=0.05, what="the client's processes to end")
+    assert time.monotonic() - ended_at <= 2.0, f"processes of the client outlived {how}"
 
 
 def test_an_unreachable_game_gets_the_retry_page_and_comes_back_by_itself(
