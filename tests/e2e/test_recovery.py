@@ -163,6 +163,20 @@ def test_an_unreachable_game_gets_the_retry_page_and_comes_back_by_itself(
     assert client.wait() == 0
 
 
+def test_a_server_that_drops_the_connection_gets_the_retry_page_and_tries_again(
+        game, display, launch, tmp_path):
+    game.route("/launcher.php", drop=True)
+    client = launch(display)
+    window = client.window()
+    first = game.wait_for_requests("/launcher.php")
+    wait_for_look(display, window, tmp_path / "dropped.png", erring, "the retry page")
+    # The first wait between tries is 2 s, the next 4 s.
+    game.wait_for_requests("/launcher.php", count=len(first) + 1, timeout=10)
+    assert client.running()
+    client.close_window()
+    assert client.wait() == 0
+
+
 def test_the_retry_button_loads_the_game_at_once(game, display, launch, tmp_path):
     game.go_down()
     client = launch(display)
