@@ -9,6 +9,7 @@
 #include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
+#include "url/url.h"
 
 namespace orvane::shell {
 
@@ -29,6 +30,7 @@ void AppCore::add_webview(const std::string& label, WebKitWebView* view,
 }
 
 void AppCore::webview_destroyed(const std::string& label) {
+  application_loads_.erase(label);
   downloads_.erase(label);
   webviews_.erase(label);
 }
@@ -60,6 +62,17 @@ void AppCore::add_web_context(const std::string& key, GRef<WebKitWebContext> con
   web_contexts_.emplace(key, std::move(context));
 }
 
+void AppCore::expect_application_load(const std::string& label, std::string address) {
+  application_loads_[label] = std::move(address);
+}
+
+bool AppCore::take_application_load(const std::string& label, const std::string& address) {
+  auto found = application_loads_.find(label);
+  if (found == application_loads_.end() || found->second != address) return false;
+  application_loads_.erase(found);
+  return true;
+}
+
 void AppCore::set_state(std::type_index type, std::shared_ptr<void> value) {
   std::lock_guard lock(state_mutex_);
   state_[type] = std::move(value);
@@ -82,7 +95,15 @@ void AppCore::raise_exit(App& app, std::optional<int> code) {
   if (request.prevented()) return;
   ending_ = true;
   exit_status_ = code.value_or(0);
+  end_web_processes();
   g_main_loop_quit(loop_.get());
+}
+
+// A web process busy in a page's endless loop does not notice that its view or the whole
+// application is gone, and would spin on for seconds: it is ended here, at once. The page gets
+// no unload events, as with any exit.
+void AppCore::end_web_processes() {
+  for (const auto& [label, view] : webviews_) webkit_web_view_terminate_web_process(view);
 }
 
 void AppCore::window_destroyed(App& app, const std::string& label) {
@@ -130,10 +151,24 @@ void App::call_function(const std::string& webview_label, const std::string& bod
   for (const auto& [name, value] : arguments) {
     g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
   }
-  webkit_web_view_call_async_javascript_function(view, body.c_str(),
-                                                 static_cast<gssize>(body.size()),
-                                                 g_variant_builder_end(&builder), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
+      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void App::load(const std::string& webview_label, const std::string& address) const {
+  WebKitWebView* view = core_->webview(webview_label);
+  if (view != nullptr) webkit_web_view_load_uri(view, address.c_str());
+}
+
+void App::load_past_policy(const std::string& webview_label, const std::string& address) const {
+  WebKitWebView* view = core_->webview(webview_label);
+  if (view == nullptr) return;
+  // The handler sees parsed addresses: compare in the same form.
+  auto parsed = url::parse(address);
+  if (!parsed) return;
+  core_->expect_application_load(webview_label, parsed->href());
+  webkit_web_view_load_uri(view, parsed->href().c_str());
 }
 
 std::string App::webview_uri(const std::string& webview_label) const {

@@ -79,6 +79,14 @@ class App {
   // same from call to call, so the engine compiles it once however often it runs.
   void call_function(const std::string& webview_label, const std::string& body,
                      const std::vector<std::pair<std::string, std::string>>& arguments) const;
+  // Loads `address` in the web view's top frame; the navigation handler decides as for any
+  // navigation. Main thread only.
+  void load(const std::string& webview_label, const std::string& address) const;
+  // Loads `address`, which the navigation handler would refuse (a page of the application's own
+  // scheme, say), in the web view's top frame: that one address goes past the handler once.
+  // Whoever navigates there first uses it up, so an address a page could guess would let the
+  // page go there too: give it a part no page can know. Main thread only.
+  void load_past_policy(const std::string& webview_label, const std::string& address) const;
   // The address the web view is showing, or "" when there is no such web view. Main thread only.
   std::string webview_uri(const std::string& webview_label) const;
   bool has_webview(const std::string& webview_label) const;

@@ -59,6 +59,12 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // The download handling of a live web view, or null when it has none.
   std::shared_ptr<WebviewDownloads> downloads_of(WebKitWebView* view) const;
 
+  // The address the application asked a web view to load past its navigation handler, until the
+  // engine asks about it (or about another one the application asked for).
+  void expect_application_load(const std::string& label, std::string address);
+  // Whether `address` is the one expected for the web view; using it ends the expectation.
+  bool take_application_load(const std::string& label, const std::string& address);
+
   // One web engine context per data directory ("" for the engine's default locations).
   WebKitWebContext* web_context(const std::string& key) const;
   void add_web_context(const std::string& key, GRef<WebKitWebContext> context);
@@ -80,6 +86,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
  private:
   void release();
   void give_up_instance();
+  void end_web_processes();
 
   const AppParts parts_;
   GRef<GtkApplication> toolkit_app_;
@@ -94,10 +101,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::map<std::string, WebKitWebView*> webviews_;
   std::map<std::string, std::shared_ptr<WebviewDownloads>> downloads_;
   std::map<std::string, GRef<WebKitWebContext>> web_contexts_;
+  std::map<std::string, std::string> application_loads_;
 
   int exit_status_ = 0;
-  bool ending_ = false;                   // an exit was accepted; the loop is stopping
-  std::atomic<bool> loop_ended_{false};   // the loop has returned
+  bool ending_ = false;                  // an exit was accepted; the loop is stopping
+  std::atomic<bool> loop_ended_{false};  // the loop has returned
   std::atomic<bool> restart_requested_{false};
 };
 

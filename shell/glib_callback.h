@@ -5,6 +5,7 @@
 
 #include <glib-object.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -40,12 +41,26 @@ gulong connect_signal(gpointer instance, const char* signal, F callable,
                       GConnectFlags flags = GConnectFlags(0)) {
   using Stored = std::decay_t<F>;
   auto* stored = new Stored(std::move(callable));
-  return g_signal_connect_data(
-      instance, signal, G_CALLBACK(&detail::SignalThunk<Signature>::template call<Stored>), stored,
-      &detail::delete_callable<Stored>, flags);
+  return g_signal_connect_data(instance, signal,
+                               G_CALLBACK(&detail::SignalThunk<Signature>::template call<Stored>),
+                               stored, &detail::delete_callable<Stored>, flags);
 }
 
 // Runs `task` once on a later turn of the main loop; callable from any thread. Returns at once.
 void post_to_main(std::function<void()> task, int priority = G_PRIORITY_DEFAULT);
+
+// Runs a task once on the main loop after a delay, unless the Timeout is destroyed first. Main
+// thread only.
+class Timeout {
+ public:
+  Timeout(std::chrono::milliseconds delay, std::function<void()> task);
+  ~Timeout();
+  Timeout(const Timeout&) = delete;
+  Timeout& operator=(const Timeout&) = delete;
+
+ private:
+  struct Pending;
+  Pending* pending_;  // owned by the GLib source; null once the task has run
+};
 
 }  // namespace orvane::shell

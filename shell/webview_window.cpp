@@ -35,9 +35,9 @@ void apply_settings(WebKitSettings* settings) {
 WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const auto& source : scripts) {
-    const GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    const GOwned<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, script.get());
   }
   return manager;
@@ -70,21 +70,26 @@ void forward_navigation_button(WebKitWebView* view, const GdkEventButton* event)
   const std::string script =
       "(function(x, y) {"
       " var target = document.elementFromPoint(x, y) || document.documentElement;"
-      " if (target) target.dispatchEvent(new MouseEvent('" + std::string(type) + "', {"
+      " if (target) target.dispatchEvent(new MouseEvent('" +
+      std::string(type) +
+      "', {"
       " bubbles: true, cancelable: true, composed: true, view: window,"
-      " clientX: x, clientY: y, button: " + std::to_string(dom_button) +
-      ", buttons: " + std::to_string(buttons) + " }));"
-      "})(" + std::to_string(static_cast<int>(event->x)) + ", " +
+      " clientX: x, clientY: y, button: " +
+      std::to_string(dom_button) + ", buttons: " + std::to_string(buttons) +
+      " }));"
+      "})(" +
+      std::to_string(static_cast<int>(event->x)) + ", " +
       std::to_string(static_cast<int>(event->y)) + ");";
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
 }
 
-void connect_navigation(WebKitWebView* view, NavigationHandler handler) {
+void connect_navigation(const App& app, const std::string& label, WebKitWebView* view,
+                        NavigationHandler handler) {
   connect_signal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
       view, "decide-policy",
-      [handler = std::move(handler)](WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type) -> gboolean {
+      [app, label, handler = std::move(handler)](WebKitWebView*, WebKitPolicyDecision* decision,
+                                                 WebKitPolicyDecisionType type) -> gboolean {
         // New-window and response decisions keep the engine's default.
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !handler) return FALSE;
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -93,6 +98,12 @@ void connect_navigation(WebKitWebView* view, NavigationHandler handler) {
         const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         auto target = url::parse(uri ? uri : "");
         if (!target) return FALSE;  // a target that does not parse proceeds
+        // The one address the application itself asked this web view to load goes past the
+        // handler, once.
+        if (app.core().take_application_load(label, target->href())) {
+          webkit_policy_decision_use(decision);
+          return TRUE;
+        }
         const Gesture gesture =
             webkit_navigation_action_is_user_gesture(action) ? Gesture::kClaimed : Gesture::kNone;
         if (handler(*target, gesture) == NavigationVerdict::kAllow) {
@@ -101,6 +112,50 @@ void connect_navigation(WebKitWebView* view, NavigationHandler handler) {
           webkit_policy_decision_ignore(decision);
         }
         return TRUE;
+      });
+}
+
+void connect_load_events(WebKitWebView* view, LoadFailureHandler failed,
+                         PageCommittedHandler committed) {
+  if (failed) {
+    connect_signal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
+        view, "load-failed",
+        [failed = std::move(failed)](WebKitWebView*, WebKitLoadEvent, gchar* uri,
+                                     GError* error) -> gboolean {
+          if (error == nullptr) return FALSE;
+          const LoadFailure failure{
+              uri ? uri : "", load_failure_cause(g_quark_to_string(error->domain), error->code),
+              error->message ? error->message : ""};
+          return failed(failure) == LoadFailureVerdict::kHandled ? TRUE : FALSE;
+        });
+  }
+  if (committed) {
+    connect_signal<void(WebKitWebView*, WebKitLoadEvent)>(
+        view, "load-changed",
+        [committed = std::move(committed)](WebKitWebView* view, WebKitLoadEvent event) {
+          if (event != WEBKIT_LOAD_COMMITTED) return;
+          const gchar* uri = webkit_web_view_get_uri(view);
+          committed(uri ? uri : "");
+        });
+  }
+}
+
+void connect_process_end(WebKitWebView* view, WebProcessEndHandler handler) {
+  connect_signal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+      view, "web-process-terminated",
+      [handler = std::move(handler)](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+        switch (reason) {
+          case WEBKIT_WEB_PROCESS_CRASHED:
+            handler(WebProcessEnd::kCrashed);
+            return;
+          case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            handler(WebProcessEnd::kMemoryLimit);
+            return;
+          case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            handler(WebProcessEnd::kEndedByApplication);
+            return;
+        }
+        handler(WebProcessEnd::kCrashed);
       });
 }
 
@@ -215,6 +270,21 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler hand
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_load_failed(LoadFailureHandler handler) {
+  load_failure_handler_ = std::move(handler);
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::on_web_process_ended(WebProcessEndHandler handler) {
+  process_end_handler_ = std::move(handler);
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::on_page_committed(PageCommittedHandler handler) {
+  committed_handler_ = std::move(handler);
+  return *this;
+}
+
 WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
                                                         SaveDialog dialog) {
   download_handler_ = std::move(handler);
@@ -262,7 +332,9 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
     webkit_input_method_context_set_enable_preedit(input, FALSE);
   }
 
-  if (navigation_handler_) connect_navigation(view, navigation_handler_);
+  if (navigation_handler_) connect_navigation(app_, label_, view, navigation_handler_);
+  connect_load_events(view, load_failure_handler_, committed_handler_);
+  if (process_end_handler_) connect_process_end(view, process_end_handler_);
   connect_input(app_, view);
   connect_drops(app_, label_, view);
   // A page closing its window takes only the web view away; the window stays until the user

@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/download.h"
 #include "shell/hand_off_budget.h"
+#include "shell/load_failure.h"
 #include "shell/window_geometry.h"
 #include "url/url.h"
 
@@ -22,6 +23,32 @@ enum class NavigationVerdict { kAllow, kDeny };
 // Decides a navigation of the web view (top frame and sub-frames alike) from its parsed target.
 // `gesture`: whether the engine reports the navigation as started by a user gesture.
 using NavigationHandler = std::function<NavigationVerdict(const url::Url& target, Gesture gesture)>;
+
+// The top frame's load failed before it showed anything.
+struct LoadFailure {
+  std::string address;  // the address that failed, as the engine gives it
+  LoadFailureCause cause;
+  std::string description;  // the engine's own words; not from the page, but bound it anyway
+};
+
+enum class LoadFailureVerdict {
+  kEngineDefault,  // the engine shows its own error page
+  kHandled,        // the engine shows nothing: the handler has put something else up
+};
+
+using LoadFailureHandler = std::function<LoadFailureVerdict(const LoadFailure& failure)>;
+
+// Why the web view's content process ended.
+enum class WebProcessEnd {
+  kCrashed,             // a crash, or a kill from outside (the out-of-memory killer, say)
+  kMemoryLimit,         // the engine ended it for using too much memory
+  kEndedByApplication,  // the shell ended it, as the application exits
+};
+
+using WebProcessEndHandler = std::function<void(WebProcessEnd end)>;
+
+// The top frame has started showing a new document (the engine's "committed" point).
+using PageCommittedHandler = std::function<void(const std::string& address)>;
 
 // What build() gives back. The shell keeps the window alive; callers may simply drop this.
 struct WebviewWindow {
@@ -41,6 +68,9 @@ class WebviewWindowBuilder {
   // Injected at document start into the top frame only, after the shell's own scripts.
   WebviewWindowBuilder& initialization_script_main_frame(std::string script);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+  WebviewWindowBuilder& on_load_failed(LoadFailureHandler handler);
+  WebviewWindowBuilder& on_web_process_ended(WebProcessEndHandler handler);
+  WebviewWindowBuilder& on_page_committed(PageCommittedHandler handler);
   // Downloads the handler lets through ask the user where to save them with `dialog`; without a
   // handler every download is cancelled.
   WebviewWindowBuilder& on_download(DownloadHandler handler, SaveDialog dialog);
@@ -56,6 +86,9 @@ class WebviewWindowBuilder {
   GeometryRequest geometry_;
   std::vector<std::string> scripts_;
   NavigationHandler navigation_handler_;
+  LoadFailureHandler load_failure_handler_;
+  WebProcessEndHandler process_end_handler_;
+  PageCommittedHandler committed_handler_;
   DownloadHandler download_handler_;
   SaveDialog save_dialog_;
 };

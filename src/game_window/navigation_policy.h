@@ -16,6 +16,11 @@ enum class NavigationDecision {
   kOpenExternally,  // denied here; the serialised address goes to the desktop's handler
 };
 
+// An address of the game's HTTPS site: scheme and host only (port, credentials, path, query and
+// fragment play no part); the host is compared byte for byte, so a sub-domain or a trailing dot
+// does not match.
+bool is_game_site(const url::Url& address, std::string_view game_host);
+
 NavigationDecision decide_navigation(const url::Url& target, std::string_view game_host);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include "game_window/download_policy.h"
 #include "game_window/download_report.h"
 #include "game_window/game_address.h"
+#include "game_window/game_recovery.h"
 #include "game_window/navigation_policy.h"
 #include "shell/opener.h"
 #include "shell/webview_window.h"
@@ -41,9 +42,9 @@ shell::NavigationHandler navigation_handler(const shell::App& app) {
 // Applies the download decision; a refusal leaves one diagnostic line, up to a bound per run.
 shell::DownloadHandler download_handler() {
   return [reported = 0](const shell::DownloadStart& start) mutable {
-    const DownloadFacts facts{start.page_address, start.initiator,
-                              start.prompt == shell::SavePrompt::kPending ? SaveQuestion::kPending
-                                                                          : SaveQuestion::kNone};
+    const DownloadFacts facts{
+        start.page_address, start.initiator,
+        start.prompt == shell::SavePrompt::kPending ? SaveQuestion::kPending : SaveQuestion::kNone};
     const DownloadDecision decision = decide_download(facts, kGameHost);
     if (decision == DownloadDecision::kAsk) return shell::DownloadVerdict::kAsk;
     if (reported < kMaxRefusalLines) {
@@ -68,6 +69,7 @@ shell::SaveDialog save_dialog() {
 }  // namespace
 
 Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& game_address) {
+  auto recovery = GameRecovery::create(app, kMainLabel, game_address.href());
   auto window = shell::WebviewWindowBuilder(app, kMainLabel, game_address)
                     .title(kWindowTitle)
                     .inner_size(1360, 860)
@@ -77,6 +79,15 @@ Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& ga
                     .initialization_script_main_frame(std::string(kNativeFlagScript))
                     .on_navigation(navigation_handler(app))
                     .on_download(download_handler(), save_dialog())
+                    .on_web_process_ended([recovery](shell::WebProcessEnd end) {
+                      recovery->on_web_process_ended(end);
+                    })
+                    .on_load_failed([recovery](const shell::LoadFailure& failure) {
+                      return recovery->on_load_failed(failure);
+                    })
+                    .on_page_committed([recovery](const std::string& address) {
+                      recovery->on_page_committed(address);
+                    })
                     .build();
   if (!window) return unexpected(window.error());
   return {};

@@ -164,11 +164,13 @@ LAUNCH_PAGE_TEXTS = [
     ("span", {"class": "version"}, {}, f"CLIENT {project_version()}"),
 ]
 
-# The status line's text in each state, as the page's script sets it.
+# The status line's text in each state, as the page's script sets it; the last is the error
+# state's when the client shows the page because the game stopped.
 STATE_TEXTS = {
     "connecting": "Connexion à la Rizedadodo\u2026",
     "opening": "Ouverture de la salle de situation\u2026",
     "error": "Le serveur est momentanément inaccessible.",
+    "stopped": "Le jeu s\u2019est arrêté de façon inattendue.",
 }
 
 
@@ -187,4 +189,5 @@ def test_the_launch_page_texts_and_accessibility_attributes(assets):
     assert [e for e in page.elements if "aria-live" in e[1]] == [page.find("div", {"class": "status"})]
     script = "".join(page.scripts)
     for state, text in STATE_TEXTS.items():
-        assert script.count(f'message.textContent = "{text}";') == 1, state
+        assert script.count(f'"{text}"') == 1, state
+    assert script.count("message.textContent = ") == 4

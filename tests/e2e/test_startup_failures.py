@@ -1,13 +1,10 @@
 """Failures before the window exists: one report on standard error and status 101."""
 
-import time
 from pathlib import Path
 
 import pytest
 
-from harness import display as x
 from harness.client import APP_ID
-from harness.picture import Box, Picture
 
 SETUP_FAILURE = "Failed to setup app: error encountered during setup hook: "
 NO_DISPLAY = "Failed to initialize gtk backend!"
@@ -66,22 +63,3 @@ def test_arguments_do_not_change_a_startup_failure(game, launch):
     assert report_lines(client) == [
         f"{NO_DISPLAY}: no display is set (neither WAYLAND_DISPLAY nor DISPLAY)"]
     assert client.stdout == ""
-
-
-def test_an_unreachable_game_server_shows_the_engines_error_page_and_nothing_retries(
-        game, display, launch, tmp_path):
-    game.route("/launcher.php", drop=True)
-    client = launch(display)
-    window = client.window()
-    first = game.wait_for_requests("/launcher.php")
-    time.sleep(5.0)
-    assert len(game.requests("/launcher.php")) == len(first), "the client asked again"
-    assert client.running()
-    # The engine's own error page: text on a plain background, not an empty view.
-    shot = Picture(x.screenshot(display.name, window, tmp_path / "load-error.png"))
-    whole = Box(0, 0, shot.width, shot.height)
-    background = shot[(2, shot.height - 2)]
-    text = shot.bounds(whole, lambda colour: sum(abs(a - b) for a, b in zip(colour, background)) > 150)
-    assert text is not None and text.width > 100, f"the view shows no error page (see {shot.path})"
-    client.close_window()
-    assert client.wait() == 0

@@ -90,7 +90,8 @@ class GameServer:
         self._once = {}  # (host, path): answers for the next requests only, in order
         self._gates = []
         self.errors = []
-        self._servers = [_TlsHttpServer(("127.0.0.1", port), _Handler, self) for port in ports]
+        self._servers = [_TlsHttpServer(("127.0.0.1", port), _Handler, self, self._context)
+                         for port in ports]
         self._threads = [threading.Thread(target=server.serve_forever, daemon=True,
                                           name=f"game-server-{server.server_address[1]}")
                          for server in self._servers]
@@ -98,6 +99,33 @@ class GameServer:
     def start(self):
         for thread in self._threads:
             thread.start()
+
+    def go_down(self):
+        """Stops listening on 443 for the rest of the test: the game host refuses connections,
+        as a server that is down does. Port 8443 stays up."""
+        server, thread = self._servers[0], self._threads[0]
+        if server.server_address[1] != 443 or not thread.is_alive():
+            return
+        server.shutdown()
+        server.server_close()
+        thread.join(timeout=10)
+
+    def come_up(self, certfile=None, keyfile=None):
+        """Listens on 443 again; with certfile and keyfile, behind that certificate instead of
+        the test CA's (a handshake that fails is recorded in errors, no request is)."""
+        self.go_down()
+        context = self._context
+        if certfile is not None:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(certfile, keyfile)
+        server = _TlsHttpServer(("127.0.0.1", 443), _Handler, self, context)
+        thread = threading.Thread(target=server.serve_forever, daemon=True, name="game-server-443")
+        self._servers[0], self._threads[0] = server, thread
+        thread.start()
+
+    def handshake_failures(self):
+        with self._lock:
+            return [e for e in self.errors if e.startswith("TLS handshake")]
 
     def stop(self):
         for server in self._servers:
@@ -117,6 +145,8 @@ class GameServer:
                 gate.abandon()
             self._gates.clear()
             self.errors.clear()
+        if not self._threads[0].is_alive() or self._servers[0].context is not self._context:
+            self.come_up()
 
     def route(self, path, *, host=None, page=None, body=b"", status=200,
               content_type="text/html; charset=utf-8", headers=(), drop=False, gate=None,
@@ -230,8 +260,9 @@ class _TlsHttpServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, handler, owner):
+    def __init__(self, address, handler, owner, context):
         self.owner = owner
+        self.context = context
         super().__init__(address, handler)
 
     def finish_request(self, request, client_address):
@@ -239,7 +270,7 @@ class _TlsHttpServer(ThreadingHTTPServer):
         # stalls in it cannot hold up the accepting loop.
         request.settimeout(DEFAULT_TIMEOUT)
         try:
-            connection = self.owner._context.wrap_socket(request, server_side=True)
+            connection = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError) as error:
             self.owner._log_error(f"TLS handshake with {client_address}: {error}")
             return

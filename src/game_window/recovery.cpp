@@ -1,0 +1,43 @@
+#include "game_window/recovery.h"
+
+#include <algorithm>
+
+#include "game_window/navigation_policy.h"
+#include "page_bridge/names.h"
+
+namespace orvane {
+
+CrashVerdict ReloadBudget::on_crash(Clock::time_point now) {
+  while (!reloads_.empty() && now - reloads_.front() >= kWindow) reloads_.pop_front();
+  if (static_cast<int>(reloads_.size()) < kMaxReloads) {
+    reloads_.push_back(now);
+    return CrashVerdict::kReload;
+  }
+  // The crash page is shown once; if the process ends again under it, loading it once more
+  // would be the very loop this budget is here to stop.
+  if (crash_page_shown_) return CrashVerdict::kStay;
+  crash_page_shown_ = true;
+  return CrashVerdict::kShowCrashPage;
+}
+
+std::chrono::seconds RetrySchedule::next() {
+  last_ = last_ ? std::min(*last_ * 2, kLongest) : kFirst;
+  return *last_;
+}
+
+LoadFailureDecision decide_load_failure(const url::Url& failed, shell::LoadFailureCause cause,
+                                        std::string_view game_host) {
+  if (cause != shell::LoadFailureCause::kNetwork) return LoadFailureDecision::kEngineDefault;
+  return is_game_site(failed, game_host) ? LoadFailureDecision::kShowRetryPage
+                                         : LoadFailureDecision::kEngineDefault;
+}
+
+std::string lost_game_page(LostGame why, std::string_view token) {
+  // The page knows these two state names (dist/index.html); any other value leaves it on its
+  // ordinary start.
+  const std::string_view state = why == LostGame::kStopped ? "arret" : "hors-ligne";
+  return std::string(bridge::kOwnOrigin) + "/?etat=" + std::string(state) +
+         "&jeton=" + std::string(token);
+}
+
+}  // namespace orvane

@@ -1,0 +1,77 @@
+#pragma once
+
+// How the client gets the game back when the engine fails: a content process that ended is
+// replaced by a reload of the game, but a crash loop is not chased; a load of the game that
+// failed for a network reason is tried again, less and less often. Plain data in, a verdict out;
+// the clock is the caller's.
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/load_failure.h"
+#include "url/url.h"
+
+namespace orvane {
+
+using Clock = std::chrono::steady_clock;
+
+enum class CrashVerdict {
+  kReload,         // load the game again
+  kShowCrashPage,  // too many reloads lately: tell the player and wait for the button
+  kStay,           // the crash page itself keeps failing: leave the window as it is
+};
+
+class ReloadBudget {
+ public:
+  static constexpr int kMaxReloads = 3;
+  static constexpr std::chrono::seconds kWindow{60};
+
+  // The web process ended at `now` (not by the client's own doing).
+  CrashVerdict on_crash(Clock::time_point now);
+  // A page of the game is shown again (after the player pressed the crash page's button, say):
+  // the next crash that the budget refuses may show the crash page again.
+  void on_game_shown() { crash_page_shown_ = false; }
+
+ private:
+  std::deque<Clock::time_point> reloads_;
+  bool crash_page_shown_ = false;
+};
+
+// The waits between tries of a game that cannot be reached: 2 s, then twice the last one, up to
+// a minute. A page of the game shown starts the series again.
+class RetrySchedule {
+ public:
+  static constexpr std::chrono::seconds kFirst{2};
+  static constexpr std::chrono::seconds kLongest{60};
+
+  std::chrono::seconds next();
+  void reset() { last_.reset(); }
+
+ private:
+  std::optional<std::chrono::seconds> last_;
+};
+
+enum class LoadFailureDecision {
+  kShowRetryPage,  // the game could not be reached: the built-in page, and tries by itself
+  kEngineDefault,  // anything else keeps the engine's own handling
+};
+
+// A top-level load of `failed` ended with `cause`. Only the game's own site unreached for a
+// network reason gets the retry page; an untrusted certificate stays the engine's hard stop.
+LoadFailureDecision decide_load_failure(const url::Url& failed, shell::LoadFailureCause cause,
+                                        std::string_view game_host);
+
+// Why the built-in page stands in for the game; the page shows the matching text.
+enum class LostGame {
+  kStopped,      // the game stopped unexpectedly, too often to reload it again by itself
+  kUnreachable,  // the game server could not be reached
+};
+
+// The own origin's address of the built-in page in the state for `why`. `token` is a secret of
+// this one load: only the client can send the web view there (pages cannot guess the address).
+std::string lost_game_page(LostGame why, std::string_view token);
+
+}  // namespace orvane

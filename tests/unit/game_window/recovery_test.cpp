@@ -1,0 +1,177 @@
+// Getting the game back: the reload budget after crashes, the waits between tries of a game that
+// cannot be reached, and which failed loads get the retry page.
+
+#include "game_window/recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_window/navigation_policy.h"
+
+namespace orvane {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr auto kReload = CrashVerdict::kReload;
+constexpr auto kCrashPage = CrashVerdict::kShowCrashPage;
+constexpr auto kStay = CrashVerdict::kStay;
+
+enum class Event { kCrash, kGameShown };
+
+struct Step {
+  int at_ms;
+  Event event;
+  std::optional<CrashVerdict> verdict;  // for crashes
+};
+
+struct BudgetCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+const BudgetCase kBudgetCases[] = {
+    {"OneCrashReloads", {{0, Event::kCrash, kReload}}},
+    {"ThreeCrashesReload",
+     {{0, Event::kCrash, kReload}, {1000, Event::kCrash, kReload}, {2000, Event::kCrash, kReload}}},
+    {"TheFourthWithinAMinuteShowsTheCrashPage",
+     {{0, Event::kCrash, kReload},
+      {1000, Event::kCrash, kReload},
+      {2000, Event::kCrash, kReload},
+      {59999, Event::kCrash, kCrashPage}}},
+    {"AFourthAMinuteAfterTheFirstReloads",
+     {{0, Event::kCrash, kReload},
+      {1000, Event::kCrash, kReload},
+      {2000, Event::kCrash, kReload},
+      {60000, Event::kCrash, kReload},
+      {60001, Event::kCrash, kCrashPage}}},
+    {"CrashesUnderTheCrashPageAreNotChased",
+     {{0, Event::kCrash, kReload},
+      {10, Event::kCrash, kReload},
+      {20, Event::kCrash, kReload},
+      {30, Event::kCrash, kCrashPage},
+      {40, Event::kCrash, kStay},
+      {50, Event::kCrash, kStay}}},
+    {"TheGameShownAgainLetsTheCrashPageShowAgain",
+     {{0, Event::kCrash, kReload},
+      {10, Event::kCrash, kReload},
+      {20, Event::kCrash, kReload},
+      {30, Event::kCrash, kCrashPage},
+      {5000, Event::kGameShown, {}},
+      {6000, Event::kCrash, kCrashPage}}},
+    {"TheBudgetComesBackAfterQuietTime",
+     {{0, Event::kCrash, kReload},
+      {10, Event::kCrash, kReload},
+      {20, Event::kCrash, kReload},
+      {30, Event::kCrash, kCrashPage},
+      {40000, Event::kGameShown, {}},
+      {90000, Event::kCrash, kReload}}},
+    {"OneCrashEveryTwentySecondsIsAlwaysReloaded",
+     {{0, Event::kCrash, kReload},
+      {20000, Event::kCrash, kReload},
+      {40000, Event::kCrash, kReload},
+      {60000, Event::kCrash, kReload},
+      {80000, Event::kCrash, kReload}}},
+};
+
+class ReloadBudgetTable : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(ReloadBudgetTable, Decides) {
+  const Clock::time_point start{};
+  ReloadBudget budget;
+  for (const Step& step : GetParam().steps) {
+    const auto now = start + milliseconds(step.at_ms);
+    if (step.event == Event::kGameShown) {
+      budget.on_game_shown();
+      continue;
+    }
+    EXPECT_EQ(budget.on_crash(now), step.verdict) << "at " << step.at_ms << " ms";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReloadBudgetTable, ::testing::ValuesIn(kBudgetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ScheduleCase {
+  const char* name;
+  int tries_before_reset;  // -1: no reset
+  std::vector<int> waits_s;
+};
+
+const ScheduleCase kScheduleCases[] = {
+    {"DoublesUpToAMinute", -1, {2, 4, 8, 16, 32, 60, 60, 60}},
+    {"StartsAgainAfterAReset", 3, {2, 4, 8, 2, 4}},
+    {"ResetBeforeAnyTry", 0, {2, 4}},
+};
+
+class RetryScheduleTable : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(RetryScheduleTable, Waits) {
+  const ScheduleCase& c = GetParam();
+  RetrySchedule schedule;
+  for (std::size_t i = 0; i < c.waits_s.size(); ++i) {
+    if (static_cast<int>(i) == c.tries_before_reset) schedule.reset();
+    EXPECT_EQ(schedule.next(), seconds(c.waits_s[i])) << "try " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RetryScheduleTable, ::testing::ValuesIn(kScheduleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+constexpr std::string_view kHost = "game.orvane.test";
+using shell::LoadFailureCause;
+
+struct FailureCase {
+  const char* name;
+  const char* address;
+  LoadFailureCause cause;
+  LoadFailureDecision expect;
+};
+
+const FailureCase kFailureCases[] = {
+    {"GameAddressUnreached", "https://game.orvane.test/launcher.php?client=native",
+     LoadFailureCause::kNetwork, LoadFailureDecision::kShowRetryPage},
+    {"OtherGamePageUnreached", "https://game.orvane.test/salle", LoadFailureCause::kNetwork,
+     LoadFailureDecision::kShowRetryPage},
+    {"GameCertificateNotTrusted", "https://game.orvane.test/launcher.php?client=native",
+     LoadFailureCause::kCertificate, LoadFailureDecision::kEngineDefault},
+    {"GameLoadCancelled", "https://game.orvane.test/launcher.php?client=native",
+     LoadFailureCause::kOther, LoadFailureDecision::kEngineDefault},
+    {"OtherHostUnreached", "https://other.orvane.test/", LoadFailureCause::kNetwork,
+     LoadFailureDecision::kEngineDefault},
+    {"SubDomainUnreached", "https://www.game.orvane.test/", LoadFailureCause::kNetwork,
+     LoadFailureDecision::kEngineDefault},
+    {"PlainHttpOnGameHost", "http://game.orvane.test/", LoadFailureCause::kNetwork,
+     LoadFailureDecision::kEngineDefault},
+    {"OwnOrigin", "orvane://localhost/", LoadFailureCause::kNetwork,
+     LoadFailureDecision::kEngineDefault},
+};
+
+class LoadFailureTable : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(LoadFailureTable, Decides) {
+  const FailureCase& c = GetParam();
+  auto address = url::parse(c.address);
+  ASSERT_TRUE(address.has_value()) << c.address;
+  EXPECT_EQ(decide_load_failure(*address, c.cause, kHost), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadFailureTable, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LostGamePage, NamesTheStateAndCarriesTheToken) {
+  EXPECT_EQ(lost_game_page(LostGame::kStopped, "0a1b"),
+            "orvane://localhost/?etat=arret&jeton=0a1b");
+  EXPECT_EQ(lost_game_page(LostGame::kUnreachable, "ff"),
+            "orvane://localhost/?etat=hors-ligne&jeton=ff");
+  // The navigation policy refuses the address to pages: only the client's own load reaches it.
+  auto address = url::parse(lost_game_page(LostGame::kStopped, "0a1b"));
+  ASSERT_TRUE(address.has_value());
+  EXPECT_EQ(decide_navigation(*address, kHost), NavigationDecision::kDeny);
+}
+
+}  // namespace
+}  // namespace orvane
