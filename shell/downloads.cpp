@@ -16,10 +16,9 @@ namespace orvane::shell {
 
 struct WebviewDownloads::Transfer {
   GRef<WebKitDownload> download;
-  std::vector<gulong> handlers;        // on `download`
-  GRef<GtkFileChooserNative> chooser;  // while the user is asked
-  std::string chosen;                  // where the user wants the file
-  std::string partial;                 // the hidden file the engine writes, next to `chosen`
+  std::vector<gulong> handlers;  // on `download`
+  std::string chosen;            // where the user wants the file
+  std::string partial;           // the hidden file the engine writes, next to `chosen`
   std::shared_ptr<PartialDownloads> partials;  // where `partial` is noted while it exists
   bool failed = false;
 };
@@ -77,9 +76,10 @@ WebviewDownloads::WebviewDownloads(DownloadHandler handler, SaveDialog dialog, G
       dialogs_(std::chrono::steady_clock::now(), kSaveDialogLimits) {}
 
 WebviewDownloads::~WebviewDownloads() {
+  // Hides the dialog if it is up and disconnects its handler, which holds `this`.
+  if (chooser_) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_.get()));
   for (const auto& transfer : transfers_) {
     disconnect(transfer->download.get(), transfer->handlers);
-    if (transfer->chooser) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(transfer->chooser.get()));
     webkit_download_cancel(transfer->download.get());
     if (!transfer->partial.empty()) g_unlink(transfer->partial.c_str());
     forget_partial(transfer->partials, transfer->partial);
@@ -126,8 +126,8 @@ void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download,
         if (auto held = weak.lock()) held->failed = true;
       }));
   // Emitted last, after "failed" too.
-  transfer->handlers.push_back(connect_signal<void(WebKitDownload*)>(
-      download, "finished", [this, weak](WebKitDownload*) {
+  transfer->handlers.push_back(
+      connect_signal<void(WebKitDownload*)>(download, "finished", [this, weak](WebKitDownload*) {
         if (auto held = weak.lock()) finished(held);
       }));
 }
@@ -136,35 +136,41 @@ void WebviewDownloads::note_user_action() {
   dialogs_.note_user_action(std::chrono::steady_clock::now());
 }
 
+GtkFileChooser* WebviewDownloads::save_dialog() {
+  if (!chooser_) {
+    chooser_ = GRef<GtkFileChooserNative>::adopt(
+        gtk_file_chooser_native_new(dialog_.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                    dialog_.accept_label.c_str(), dialog_.cancel_label.c_str()));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser_.get()), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser_.get()), TRUE);
+    connect_signal<void(GtkNativeDialog*, gint)>(chooser_.get(), "response",
+                                                 [this](GtkNativeDialog*, gint response) {
+                                                   auto held = std::exchange(asking_, {}).lock();
+                                                   if (held) answered(held, response);
+                                                 });
+  }
+  return GTK_FILE_CHOOSER(chooser_.get());
+}
+
 void WebviewDownloads::ask(const std::shared_ptr<Transfer>& transfer, const char* suggested) {
-  const std::string offered = dialog_.offered_name ? dialog_.offered_name(suggested ? suggested : "")
-                                                   : std::string(suggested ? suggested : "");
-  transfer->chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-      dialog_.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, dialog_.accept_label.c_str(),
-      dialog_.cancel_label.c_str()));
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(transfer->chooser.get());
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  const std::string offered = dialog_.offered_name
+                                  ? dialog_.offered_name(suggested ? suggested : "")
+                                  : std::string(suggested ? suggested : "");
+  GtkFileChooser* chooser = save_dialog();
   gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
   gtk_file_chooser_set_current_name(chooser, offered.c_str());
-  std::weak_ptr<Transfer> weak = transfer;
-  connect_signal<void(GtkNativeDialog*, gint)>(
-      chooser, "response", [this, weak](GtkNativeDialog*, gint response) {
-        if (auto held = weak.lock()) answered(held, response);
-      });
+  asking_ = transfer;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 void WebviewDownloads::answered(const std::shared_ptr<Transfer>& transfer, int response) {
   std::string chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
-    auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(
-        GTK_FILE_CHOOSER(transfer->chooser.get())));
+    auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser_.get())));
     GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
     if (path) chosen = path.get();
   }
-  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(transfer->chooser.get()));
-  transfer->chooser.reset();  // the emission holds the chooser until its handlers are done
+  // The dialog has hidden itself; it stays for the next question.
   if (pending_ == transfer.get()) pending_ = nullptr;
 
   if (chosen.empty()) {
@@ -205,6 +211,11 @@ void WebviewDownloads::finished(const std::shared_ptr<Transfer>& transfer) {
 
 void WebviewDownloads::forget(const Transfer* transfer) {
   if (pending_ == transfer) pending_ = nullptr;
+  // A transfer that ended while its question is up takes the question down with it.
+  if (asking_.lock().get() == transfer) {
+    asking_.reset();
+    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser_.get()));
+  }
   std::erase_if(transfers_, [&](const std::shared_ptr<Transfer>& held) {
     if (held.get() != transfer) return false;
     disconnect(held->download.get(), held->handlers);

@@ -14,6 +14,7 @@
 
 #include "shell/app_core.h"
 #include "shell/download.h"
+#include "shell/glib_handle.h"
 #include "shell/hand_off_budget.h"
 #include "shell/partial_downloads.h"
 
@@ -36,6 +37,7 @@ class WebviewDownloads {
  private:
   struct Transfer;
 
+  GtkFileChooser* save_dialog();
   void ask(const std::shared_ptr<Transfer>& transfer, const char* suggested);
   void answered(const std::shared_ptr<Transfer>& transfer, int response);
   void write_to(const std::shared_ptr<Transfer>& transfer, const std::string& chosen);
@@ -48,6 +50,12 @@ class WebviewDownloads {
   std::vector<std::shared_ptr<Transfer>> transfers_;
   const Transfer* pending_ = nullptr;  // let through, still waiting for the user's answer
   HandOffBudget dialogs_;
+  // One save dialog for the window, made when first needed and kept, hidden, between questions.
+  // The toolkit's dialog answers on the spot but keeps working for a moment afterwards (a timer
+  // after each change of the name field, which it stops only once nothing else holds it): let
+  // go on its answer, it could run that work on its own torn-down parts.
+  GRef<GtkFileChooserNative> chooser_;
+  std::weak_ptr<Transfer> asking_;  // the transfer whose question the dialog shows
 };
 
 // Sends the downloads of `context` to the handling of the web view that started them; a download

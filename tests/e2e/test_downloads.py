@@ -263,16 +263,21 @@ def test_a_page_cannot_put_save_dialogs_up_one_after_another(game, display, make
     """Without a press in the window, a page that starts a download each time the player closes
     the dialog gets three dialogs, then a refusal and one diagnostic line; a real click in the
     window lets its next download ask again."""
-    gates = [Gate() for _ in range(3)]
-    steps = [{"do": "download", "href": FILE_PATH + "?0", "name": "0.bin"}]
+    go, gates = Gate(), [Gate() for _ in range(3)]
+    game.route("/go", gate=go)
+    steps = [{"do": "wait", "path": "/go"},
+             {"do": "download", "href": FILE_PATH + "?0", "name": "0.bin"}]
     for n, gate in enumerate(gates):
         game.route(f"/next{n}", gate=gate)
         steps += [{"do": "wait", "path": f"/next{n}"},
                   {"do": "download", "href": f"{FILE_PATH}?{n + 1}", "name": f"{n + 1}.bin"}]
     # The player clicks and the page starts a download from its click handler.
     steps += [{"do": "click"}, {"do": "download", "href": f"{FILE_PATH}?4", "name": "4.bin"}]
-    began = time.monotonic()
     client, folder = start(game, display, make_openbox, launch, user, steps)
+    # The page asks for its first dialog only now: the client's start, slow on a busy machine,
+    # is not part of the half minute below.
+    began = time.monotonic()
+    go.open()
 
     for gate in gates:
         dialog = wait_for_dialog(client)
