@@ -55,6 +55,20 @@ const RegexpCase kRegexpCases[] = {
     {"ClassDifference", "^[[a-z]--[aeiou]]+$", "bcd", Outcome::kMatch},
     {"ClassDifferenceExcludes", "^[[a-z]--[aeiou]]+$", "bad", Outcome::kNoMatch},
     {"UnicodeProperty", "^\\p{Lu}+$", "AB", Outcome::kMatch},
+    // Properties whose data ICU loads at run time rather than carrying in its code: these fail
+    // to compile when the executable's ICU data lacks them.
+    {"EmojiProperty", "^\\p{Emoji}+$", "\xF0\x9F\x98\x80#1", Outcome::kMatch},
+    {"EmojiPropertyExcludesLetters", "^\\p{Emoji}$", "a", Outcome::kNoMatch},
+    {"EmojiPresentation", "^\\p{Emoji_Presentation}$", "\xF0\x9F\x98\x80", Outcome::kMatch},
+    {"EmojiPresentationExcludesTextEmoji", "^\\p{Emoji_Presentation}$", "#", Outcome::kNoMatch},
+    {"ExtendedPictographic", "^\\p{Extended_Pictographic}$", "\xC2\xA9", Outcome::kMatch},
+    {"ExtendedPictographicExcludesKeycapBase", "^\\p{Extended_Pictographic}$", "#",
+     Outcome::kNoMatch},
+    {"NegatedEmojiProperty", "^\\P{Emoji}+$", "ab", Outcome::kMatch},
+    {"EmojiPropertyInClass", "^[\\p{Emoji}a]+$", "a\xE2\x9A\xBD", Outcome::kMatch},
+    {"ScriptProperty", "^\\p{Script=Greek}+$", "\xCE\xB1\xCE\xB2", Outcome::kMatch},
+    {"ScriptPropertyExcludesOtherScripts", "^\\p{Script=Greek}$", "a", Outcome::kNoMatch},
+    {"ScriptExtensionsProperty", "^\\p{Script_Extensions=Latin}+$", "ab", Outcome::kMatch},
     {"IgnoreCase", "^abc$", "ABC", Outcome::kMatch, IgnoreCase::kYes},
     {"CaseSensitiveByDefault", "^abc$", "ABC", Outcome::kNoMatch},
     {"LazyQuantifier", "^(a+?)(a*)$", "aaa", Outcome::kMatch},
@@ -172,6 +186,17 @@ const MatchCase kMatchCases[] = {
     {"RegexpGroupRejects", "https://example.com/:year(\\d{4})", IgnoreCase::kNo,
      "https://example.com/24", false},
     {"InputThatIsNotAUrl", "https://example.com/*", IgnoreCase::kNo, "not a url", false},
+    // Keycap bases (digits, "#", "*") are the ASCII characters with the Emoji property.
+    {"EmojiPropertyInRegexpGroup", "https://example.com/:key(\\p{Emoji}+)", IgnoreCase::kNo,
+     "https://example.com/42", true},
+    {"EmojiPropertyInRegexpGroupRejects", "https://example.com/:key(\\p{Emoji}+)",
+     IgnoreCase::kNo, "https://example.com/ab", false},
+    {"EmojiPresentationNegatedInRegexpGroup",
+     "https://example.com/:word(\\P{Emoji_Presentation}+)", IgnoreCase::kNo,
+     "https://example.com/ab", true},
+    {"ExtendedPictographicInRegexpGroupRejects",
+     "https://example.com/:icon(\\p{Extended_Pictographic}+)", IgnoreCase::kNo,
+     "https://example.com/42", false},
 };
 
 class Matching : public ::testing::TestWithParam<MatchCase> {};
