@@ -12,21 +12,18 @@ find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
 string(REGEX MATCH "^[0-9]+" ICU_MAJOR "${ICU_VERSION}")
 
 # The data items, each for what needs it. The character properties, case mapping, NFC and the
-# property names are compiled into libicuuc itself.
+# property names are compiled into libicuuc itself. The URL Pattern regular expressions take
+# ECMAScript's property escapes; of those, the emoji properties and Changes_When_NFKC_Casefolded
+# are the ones whose data ICU loads at run time (the unit tests compile every one). The other
+# items of ICU's data serve what neither the URL Standard nor ECMAScript asks for (names, layout
+# and NFKC properties, converters, collation, locales).
 set(ORVANE_ICU_DATA_ITEMS
-    # Domain to ASCII (UTS #46 mapping and normalisation).
+    # Domain to ASCII: UTS #46 mapping and normalisation.
     uts46.nrm
-    # The URL Pattern regular expressions: \p{Emoji}, \p{Emoji_Presentation},
-    # \p{Extended_Pictographic} ...
+    # \p{Emoji}, \p{Emoji_Presentation}, \p{Extended_Pictographic}, \p{Emoji_Component} ...
     uemoji.icu
-    # ... \p{Indic_Positional_Category} and friends, which a property lookup by name may load ...
-    ulayout.icu
-    # ... the NFKC properties (\p{NFKC_Quick_Check=No}) ...
-    nfkc.nrm
-    # ... and \p{Name=...} and \N{...}.
-    unames.icu
-    # The converter aliases, which ICU's start-up reads for the default converter.
-    cnvalias.icu)
+    # \p{Changes_When_NFKC_Casefolded}.
+    nfkc_cf.nrm)
 
 foreach(archive uc i18n data)
   find_library(ORVANE_ICU_${archive}_ARCHIVE NAMES libicu${archive}.a REQUIRED
@@ -78,10 +75,14 @@ set_target_properties(orvane_icu_i18n PROPERTIES
   IMPORTED_LOCATION ${ORVANE_ICU_i18n_ARCHIVE}
   INTERFACE_LINK_LIBRARIES orvane_icu_uc)
 
-# What our libraries link: both ICU libraries and the data. Nothing from a static library is
-# exported: not ICU's own symbols, and not the ICU inline functions and template members that our
-# libraries' objects instantiate from ICU's headers either (StringPiece, StringByteSink ...), which
-# would take the engine's calls just the same. No library of ours has a symbol meant for export.
+# What our libraries link: both ICU libraries and the data, none of it exported. The ICU inline
+# functions and template members that our objects instantiate from ICU's headers (StringPiece,
+# StringByteSink ...) would take the engine's calls just the same: whoever includes those headers
+# compiles with hidden visibility.
 add_library(orvane_icu INTERFACE)
 target_link_libraries(orvane_icu INTERFACE orvane_icu_i18n orvane_icu_uc)
-target_link_options(orvane_icu INTERFACE "LINKER:--exclude-libs,ALL")
+get_filename_component(uc_name ${ORVANE_ICU_uc_ARCHIVE} NAME)
+get_filename_component(i18n_name ${ORVANE_ICU_i18n_ARCHIVE} NAME)
+target_link_options(orvane_icu INTERFACE
+                    "LINKER:--exclude-libs,${uc_name}:${i18n_name}:liborvane_icudata.a")
+target_compile_options(orvane_icu INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)

@@ -68,6 +68,10 @@ const RegexpCase kRegexpCases[] = {
     {"EmojiPropertyInClass", "^[\\p{Emoji}a]+$", "a\xE2\x9A\xBD", Outcome::kMatch},
     {"ScriptProperty", "^\\p{Script=Greek}+$", "\xCE\xB1\xCE\xB2", Outcome::kMatch},
     {"ScriptPropertyExcludesOtherScripts", "^\\p{Script=Greek}$", "a", Outcome::kNoMatch},
+    {"ChangesWhenNfkcCasefolded", "^\\p{Changes_When_NFKC_Casefolded}+$", "A\xEF\xAC\x81",
+     Outcome::kMatch},
+    {"ChangesWhenNfkcCasefoldedExcludesFoldedText", "^\\p{Changes_When_NFKC_Casefolded}$", "a",
+     Outcome::kNoMatch},
     {"ScriptExtensionsProperty", "^\\p{Script_Extensions=Latin}+$", "ab", Outcome::kMatch},
     {"IgnoreCase", "^abc$", "ABC", Outcome::kMatch, IgnoreCase::kYes},
     {"CaseSensitiveByDefault", "^abc$", "ABC", Outcome::kNoMatch},
@@ -108,6 +112,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegexpTranslation, ::testing::ValuesIn(kRegexpCa
                          [](const ::testing::TestParamInfo<RegexpCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Every binary property ECMAScript names compiles, whichever ICU data it needs (some are in ICU's
+// code, others in data items loaded at run time: emoji, NFKC case folding).
+TEST(RegexpTranslation, EveryEcmascriptBinaryPropertyCompiles) {
+  const char* const kProperties[] = {"ASCII",
+                                     "ASCII_Hex_Digit",
+                                     "Alphabetic",
+                                     "Any",
+                                     "Assigned",
+                                     "Bidi_Control",
+                                     "Bidi_Mirrored",
+                                     "Case_Ignorable",
+                                     "Cased",
+                                     "Changes_When_Casefolded",
+                                     "Changes_When_Casemapped",
+                                     "Changes_When_Lowercased",
+                                     "Changes_When_NFKC_Casefolded",
+                                     "Changes_When_Titlecased",
+                                     "Changes_When_Uppercased",
+                                     "Dash",
+                                     "Default_Ignorable_Code_Point",
+                                     "Deprecated",
+                                     "Diacritic",
+                                     "Emoji",
+                                     "Emoji_Component",
+                                     "Emoji_Modifier",
+                                     "Emoji_Modifier_Base",
+                                     "Emoji_Presentation",
+                                     "Extended_Pictographic",
+                                     "Extender",
+                                     "Grapheme_Base",
+                                     "Grapheme_Extend",
+                                     "Hex_Digit",
+                                     "IDS_Binary_Operator",
+                                     "IDS_Trinary_Operator",
+                                     "ID_Continue",
+                                     "ID_Start",
+                                     "Ideographic",
+                                     "Join_Control",
+                                     "Logical_Order_Exception",
+                                     "Lowercase",
+                                     "Math",
+                                     "Noncharacter_Code_Point",
+                                     "Pattern_Syntax",
+                                     "Pattern_White_Space",
+                                     "Quotation_Mark",
+                                     "Radical",
+                                     "Regional_Indicator",
+                                     "Sentence_Terminal",
+                                     "Soft_Dotted",
+                                     "Terminal_Punctuation",
+                                     "Unified_Ideograph",
+                                     "Uppercase",
+                                     "Variation_Selector",
+                                     "White_Space",
+                                     "XID_Continue",
+                                     "XID_Start"};
+  for (const char* property : kProperties) {
+    const std::string expression = std::string("^\\p{") + property + "}$";
+    auto regexp = compile_regexp(expression, IgnoreCase::kNo);
+    EXPECT_TRUE(regexp.has_value()) << expression << ": " << regexp.error().message;
+  }
+}
 
 // --- Constructor errors: malformed input is an error value, never a crash ---
 
@@ -189,11 +256,10 @@ const MatchCase kMatchCases[] = {
     // Keycap bases (digits, "#", "*") are the ASCII characters with the Emoji property.
     {"EmojiPropertyInRegexpGroup", "https://example.com/:key(\\p{Emoji}+)", IgnoreCase::kNo,
      "https://example.com/42", true},
-    {"EmojiPropertyInRegexpGroupRejects", "https://example.com/:key(\\p{Emoji}+)",
-     IgnoreCase::kNo, "https://example.com/ab", false},
-    {"EmojiPresentationNegatedInRegexpGroup",
-     "https://example.com/:word(\\P{Emoji_Presentation}+)", IgnoreCase::kNo,
-     "https://example.com/ab", true},
+    {"EmojiPropertyInRegexpGroupRejects", "https://example.com/:key(\\p{Emoji}+)", IgnoreCase::kNo,
+     "https://example.com/ab", false},
+    {"EmojiPresentationNegatedInRegexpGroup", "https://example.com/:word(\\P{Emoji_Presentation}+)",
+     IgnoreCase::kNo, "https://example.com/ab", true},
     {"ExtendedPictographicInRegexpGroupRejects",
      "https://example.com/:icon(\\p{Extended_Pictographic}+)", IgnoreCase::kNo,
      "https://example.com/42", false},
