@@ -268,6 +268,7 @@ def test_the_rpm_requires_the_libraries_the_deb_depends_on(deb, rpm):
 # one distribution or one release, as libicuuc.so.72 was.
 FEDORA_LIBRARIES = {
     "libc.so.6": "glibc",
+    "libm.so.6": "glibc",
     "libgcc_s.so.1": "libgcc",
     "libstdc++.so.6": "libstdc++",
     "libglib-2.0.so.0": "glib2",
