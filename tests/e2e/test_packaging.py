@@ -385,11 +385,12 @@ def next_release_root(deb, tmp_path_factory):
                                      debian_root.cache_folder() / f"{NEXT_RELEASE}-apt-archives")
     try:
         shutil.copyfile(deb, root.path / "tmp" / deb.name)
-        results = [root.run("apt-get", "update"),
-                   root.run("apt-get", "install", "--yes", "--no-install-recommends",
-                            f"/tmp/{deb.name}")]
-        print(f"{NEXT_RELEASE} root: made in {making:.0f} s (0: reused), "
-              f"the .deb installed in {time.monotonic() - started:.0f} s")
+        results = [root.run("apt-get", "update")]
+        updated = time.monotonic()
+        results.append(root.run("apt-get", "install", "--yes", "--no-install-recommends",
+                                f"/tmp/{deb.name}"))
+        print(f"{NEXT_RELEASE} root: made in {making:.0f} s (0: reused), apt-get update "
+              f"{updated - started:.0f} s, install {time.monotonic() - updated:.0f} s")
         yield root, results
     finally:
         root.close()

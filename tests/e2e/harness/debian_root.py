@@ -92,6 +92,11 @@ class ThrowAwayRoot:
         apt_archives.mkdir(parents=True, exist_ok=True)
         self._mount("--bind", str(apt_archives), str(self.path / "var/cache/apt/archives"))
         shutil.copyfile("/etc/resolv.conf", self.path / "etc/resolv.conf")
+        # The copy lives for one test: dpkg need not sync each file, nor unpack documentation,
+        # manual pages and translations (the package's own are checked elsewhere).
+        (self.path / "etc/dpkg/dpkg.cfg.d/orvane-e2e").write_text(
+            "force-unsafe-io\n" + "".join(f"path-exclude=/usr/share/{folder}/*\n"
+                                          for folder in ("doc", "man", "info", "locale")))
 
     def _mount(self, *argv):
         result = subprocess.run(["mount", *argv], capture_output=True, text=True)
