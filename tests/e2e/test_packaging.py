@@ -4,11 +4,14 @@ a window the desktop recognises as this application."""
 
 import os
 import re
+import shutil
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
 
+from harness import debian_root
 from harness import display as x
 from harness import project
 from harness.client import Client, client_env
@@ -31,6 +34,14 @@ EXPECTED_FILES = {
     "usr/share/doc/orvane-republique/changelog.gz",
     "usr/share/man/man6/orvane-republique.6.gz",
 }
+
+
+@pytest.fixture
+def game():
+    """The packaged clients open the release game host, never the test game server: these tests
+    start no server on port 443, so they can run as root outside a network namespace of their
+    own, which the Debian 13 test needs to reach Debian's mirror."""
+    yield None
 
 
 def built(package, variable):
@@ -75,6 +86,33 @@ def test_the_package_holds_exactly_the_install_layout(deb, unpacked):
     assert "libwebkit2gtk-4.1-0" in fields, fields
 
 
+# --- ICU: our static copy stays ours, and neither package is tied to one release's ICU.
+
+# ICU's symbols: the C functions carry the version (u_errorName_72, uidna_openUTS46_72), the C++
+# ones its versioned namespace (icu_72::), the data its entry point (icudt72_dat).
+ICU_SYMBOL = re.compile(r"icu_\d+|^u[a-z0-9]*_\w+_\d+$|^icudt\d+_dat$")
+
+
+def test_the_executable_exports_no_icu_symbol(unpacked):
+    # The web engine's own ICU lives in the same process: an ICU symbol exported by the executable
+    # (GTK links it with --export-dynamic) would take the engine's lookups of that name.
+    executable = unpacked / "usr/bin/orvane-republique"
+    result = run("nm", "-D", "--defined-only", str(executable))
+    assert result.returncode == 0, result.stderr
+    exported = [line.split()[-1] for line in result.stdout.splitlines()]
+    assert exported, result.stdout
+    assert not [name for name in exported if ICU_SYMBOL.search(name)], exported
+    needed = run("readelf", "-d", str(executable)).stdout
+    assert "libicu" not in needed, needed
+
+
+def test_neither_package_names_an_icu_library(deb, rpm):
+    depends = deb_fields(deb)["Depends"]
+    assert "libicu" not in depends, depends
+    requires = run("rpm", "-qpR", str(rpm)).stdout
+    assert "libicu" not in requires, requires
+
+
 def test_desktop_entry_and_metainfo_validate(unpacked):
     desktop = unpacked / f"usr/share/applications/{APP_ID}.desktop"
     result = run("desktop-file-validate", str(desktop))
@@ -103,8 +141,9 @@ def test_the_icons_decode_at_their_sizes(unpacked):
         assert int.from_bytes(header[20:24], "big") == size
 
 
-def opens_a_window_the_desktop_recognises(executable, display, user, resources, tmp_path):
-    client = Client(str(executable), (), client_env(user, display.name), user.cwd, tmp_path,
+def opens_a_window_the_desktop_recognises(executable, display, user, resources, tmp_path,
+                                          args=()):
+    client = Client(str(executable), args, client_env(user, display.name), user.cwd, tmp_path,
                     display.name, "packaged")
     resources.add(client, client.finish)
     window = client.window()
@@ -224,6 +263,40 @@ def test_the_rpm_requires_the_libraries_the_deb_depends_on(deb, rpm):
     assert {debian_package_of(library) for library in libraries} == deb_packages
 
 
+# The libraries the RPM may require: each has kept its soname for years and is in every current
+# Fedora release (41 and 42) under the package named on the right; anything else would be a tie to
+# one distribution or one release, as libicuuc.so.72 was.
+FEDORA_LIBRARIES = {
+    "libc.so.6": "glibc",
+    "libm.so.6": "glibc",
+    "libgcc_s.so.1": "libgcc",
+    "libstdc++.so.6": "libstdc++",
+    "libglib-2.0.so.0": "glib2",
+    "libgobject-2.0.so.0": "glib2",
+    "libgio-2.0.so.0": "glib2",
+    "libgdk-3.so.0": "gtk3",
+    "libgtk-3.so.0": "gtk3",
+    "libgdk_pixbuf-2.0.so.0": "gdk-pixbuf2",
+    "libwebkit2gtk-4.1.so.0": "webkit2gtk4.1",
+    "libjavascriptcoregtk-4.1.so.0": "javascriptcoregtk4.1",
+    "libsoup-3.0.so.0": "libsoup3",
+    "libbrotlidec.so.1": "brotli (libbrotli)",
+}
+# Debian 12's C library, which the executable is built against; Fedora 41 has 2.40.
+NEWEST_GLIBC = (2, 36)
+
+
+def test_the_rpm_requires_only_libraries_every_current_fedora_has(rpm):
+    requires = [line.strip() for line in run("rpm", "-qpR", str(rpm)).stdout.splitlines()]
+    libraries = {re.match(r"([^(]+)\(", line).group(1) for line in requires
+                 if line.startswith("lib")}
+    assert libraries, requires
+    assert libraries <= FEDORA_LIBRARIES.keys(), sorted(libraries - FEDORA_LIBRARIES.keys())
+    glibc = [tuple(int(part) for part in version.split("."))
+             for version in re.findall(r"\(GLIBC_([\d.]+)\)", "\n".join(requires))]
+    assert glibc and max(glibc) <= NEWEST_GLIBC, requires
+
+
 def test_rpmlint_reports_no_error(rpm):
     result = run("rpmlint", "-c", str(ROOT / "packaging/rpmlint.toml"), str(rpm))
     output = result.stdout + result.stderr
@@ -286,3 +359,55 @@ def test_the_packaged_executable_is_hardened(package, request):
     root = request.getfixturevalue({"deb": "unpacked", "rpm": "scratch_root"}[package])
     failures, report = hardening_failures(root / "usr/bin/orvane-republique")
     assert not failures, report
+
+
+# --- The .deb on the next Debian release, installed as a user would: apt-get in a minimal root.
+
+NEXT_RELEASE = "trixie"  # Debian 13
+
+
+@pytest.fixture(scope="module")
+def next_release_root(deb, tmp_path_factory):
+    """A throw-away copy of a minimal Debian 13 root (made once per machine, then reused from
+    the cache outside the clone) with the .deb installed by apt-get; yields (root, apt-get's
+    results)."""
+    if os.environ.get("ORVANE_E2E_NAMESPACE") != "mount":
+        pytest.skip("installing the .deb into a Debian 13 root needs real root (chroot, mounts, "
+                    "dpkg's chown) and the network (Debian's mirror): tests/e2e/run as root "
+                    "(./dev test) runs it; a run in a user and network namespace "
+                    "(ORVANE_E2E_USERNS=1, or not root) has neither")
+    if not shutil.which("debootstrap"):
+        pytest.fail("debootstrap is missing (./dev deps installs it)")
+    work = tmp_path_factory.mktemp(NEXT_RELEASE)
+    lower, making = debian_root.cached_root(NEXT_RELEASE, work / "debootstrap.log")
+    started = time.monotonic()
+    root = debian_root.ThrowAwayRoot(lower, work,
+                                     debian_root.cache_folder() / f"{NEXT_RELEASE}-apt-archives")
+    try:
+        shutil.copyfile(deb, root.path / "tmp" / deb.name)
+        results = [root.run("apt-get", "update")]
+        updated = time.monotonic()
+        results.append(root.run("apt-get", "install", "--yes", "--no-install-recommends",
+                                f"/tmp/{deb.name}"))
+        print(f"{NEXT_RELEASE} root: made in {making:.0f} s (0: reused), apt-get update "
+              f"{updated - started:.0f} s, install {time.monotonic() - updated:.0f} s")
+        yield root, results
+    finally:
+        root.close()
+
+
+def test_the_deb_installs_and_starts_on_debian_13_trixie(next_release_root, display, user, resources,
+                                                  tmp_path):
+    root, results = next_release_root
+    for result in results:
+        assert result.returncode == 0, f"{result.args}:\n{result.stdout[-3000:]}{result.stderr}"
+    ldd = root.run("ldd", "/usr/bin/orvane-republique")
+    assert ldd.returncode == 0 and "not found" not in ldd.stdout, ldd.stdout + ldd.stderr
+
+    # The installed client, started in the root: the test's user folders and the X server's
+    # socket are there at the paths they have outside.
+    root.bind(user.root)
+    root.bind("/tmp/.X11-unix")
+    opens_a_window_the_desktop_recognises(shutil.which("chroot"), display, user, resources,
+                                          tmp_path, args=(str(root.path),
+                                                          "/usr/bin/orvane-republique"))

@@ -55,6 +55,24 @@ const RegexpCase kRegexpCases[] = {
     {"ClassDifference", "^[[a-z]--[aeiou]]+$", "bcd", Outcome::kMatch},
     {"ClassDifferenceExcludes", "^[[a-z]--[aeiou]]+$", "bad", Outcome::kNoMatch},
     {"UnicodeProperty", "^\\p{Lu}+$", "AB", Outcome::kMatch},
+    // Properties whose data ICU loads at run time rather than carrying in its code: these fail
+    // to compile when the executable's ICU data lacks them.
+    {"EmojiProperty", "^\\p{Emoji}+$", "\xF0\x9F\x98\x80#1", Outcome::kMatch},
+    {"EmojiPropertyExcludesLetters", "^\\p{Emoji}$", "a", Outcome::kNoMatch},
+    {"EmojiPresentation", "^\\p{Emoji_Presentation}$", "\xF0\x9F\x98\x80", Outcome::kMatch},
+    {"EmojiPresentationExcludesTextEmoji", "^\\p{Emoji_Presentation}$", "#", Outcome::kNoMatch},
+    {"ExtendedPictographic", "^\\p{Extended_Pictographic}$", "\xC2\xA9", Outcome::kMatch},
+    {"ExtendedPictographicExcludesKeycapBase", "^\\p{Extended_Pictographic}$", "#",
+     Outcome::kNoMatch},
+    {"NegatedEmojiProperty", "^\\P{Emoji}+$", "ab", Outcome::kMatch},
+    {"EmojiPropertyInClass", "^[\\p{Emoji}a]+$", "a\xE2\x9A\xBD", Outcome::kMatch},
+    {"ScriptProperty", "^\\p{Script=Greek}+$", "\xCE\xB1\xCE\xB2", Outcome::kMatch},
+    {"ScriptPropertyExcludesOtherScripts", "^\\p{Script=Greek}$", "a", Outcome::kNoMatch},
+    {"ChangesWhenNfkcCasefolded", "^\\p{Changes_When_NFKC_Casefolded}+$", "A\xEF\xAC\x81",
+     Outcome::kMatch},
+    {"ChangesWhenNfkcCasefoldedExcludesFoldedText", "^\\p{Changes_When_NFKC_Casefolded}$", "a",
+     Outcome::kNoMatch},
+    {"ScriptExtensionsProperty", "^\\p{Script_Extensions=Latin}+$", "ab", Outcome::kMatch},
     {"IgnoreCase", "^abc$", "ABC", Outcome::kMatch, IgnoreCase::kYes},
     {"CaseSensitiveByDefault", "^abc$", "ABC", Outcome::kNoMatch},
     {"LazyQuantifier", "^(a+?)(a*)$", "aaa", Outcome::kMatch},
@@ -94,6 +112,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegexpTranslation, ::testing::ValuesIn(kRegexpCa
                          [](const ::testing::TestParamInfo<RegexpCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Every binary property ECMAScript names compiles, whichever ICU data it needs (some are in ICU's
+// code, others in data items loaded at run time: emoji, NFKC case folding).
+TEST(RegexpTranslation, EveryEcmascriptBinaryPropertyCompiles) {
+  const char* const kProperties[] = {"ASCII",
+                                     "ASCII_Hex_Digit",
+                                     "Alphabetic",
+                                     "Any",
+                                     "Assigned",
+                                     "Bidi_Control",
+                                     "Bidi_Mirrored",
+                                     "Case_Ignorable",
+                                     "Cased",
+                                     "Changes_When_Casefolded",
+                                     "Changes_When_Casemapped",
+                                     "Changes_When_Lowercased",
+                                     "Changes_When_NFKC_Casefolded",
+                                     "Changes_When_Titlecased",
+                                     "Changes_When_Uppercased",
+                                     "Dash",
+                                     "Default_Ignorable_Code_Point",
+                                     "Deprecated",
+                                     "Diacritic",
+                                     "Emoji",
+                                     "Emoji_Component",
+                                     "Emoji_Modifier",
+                                     "Emoji_Modifier_Base",
+                                     "Emoji_Presentation",
+                                     "Extended_Pictographic",
+                                     "Extender",
+                                     "Grapheme_Base",
+                                     "Grapheme_Extend",
+                                     "Hex_Digit",
+                                     "IDS_Binary_Operator",
+                                     "IDS_Trinary_Operator",
+                                     "ID_Continue",
+                                     "ID_Start",
+                                     "Ideographic",
+                                     "Join_Control",
+                                     "Logical_Order_Exception",
+                                     "Lowercase",
+                                     "Math",
+                                     "Noncharacter_Code_Point",
+                                     "Pattern_Syntax",
+                                     "Pattern_White_Space",
+                                     "Quotation_Mark",
+                                     "Radical",
+                                     "Regional_Indicator",
+                                     "Sentence_Terminal",
+                                     "Soft_Dotted",
+                                     "Terminal_Punctuation",
+                                     "Unified_Ideograph",
+                                     "Uppercase",
+                                     "Variation_Selector",
+                                     "White_Space",
+                                     "XID_Continue",
+                                     "XID_Start"};
+  for (const char* property : kProperties) {
+    const std::string expression = std::string("^\\p{") + property + "}$";
+    auto regexp = compile_regexp(expression, IgnoreCase::kNo);
+    EXPECT_TRUE(regexp.has_value()) << expression << ": " << regexp.error().message;
+  }
+}
 
 // --- Constructor errors: malformed input is an error value, never a crash ---
 
@@ -172,6 +253,16 @@ const MatchCase kMatchCases[] = {
     {"RegexpGroupRejects", "https://example.com/:year(\\d{4})", IgnoreCase::kNo,
      "https://example.com/24", false},
     {"InputThatIsNotAUrl", "https://example.com/*", IgnoreCase::kNo, "not a url", false},
+    // Keycap bases (digits, "#", "*") are the ASCII characters with the Emoji property.
+    {"EmojiPropertyInRegexpGroup", "https://example.com/:key(\\p{Emoji}+)", IgnoreCase::kNo,
+     "https://example.com/42", true},
+    {"EmojiPropertyInRegexpGroupRejects", "https://example.com/:key(\\p{Emoji}+)", IgnoreCase::kNo,
+     "https://example.com/ab", false},
+    {"EmojiPresentationNegatedInRegexpGroup", "https://example.com/:word(\\P{Emoji_Presentation}+)",
+     IgnoreCase::kNo, "https://example.com/ab", true},
+    {"ExtendedPictographicInRegexpGroupRejects",
+     "https://example.com/:icon(\\p{Extended_Pictographic}+)", IgnoreCase::kNo,
+     "https://example.com/42", false},
 };
 
 class Matching : public ::testing::TestWithParam<MatchCase> {};
