@@ -204,14 +204,19 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
     assert client.wait() == 0
 
 
+@pytest.mark.parametrize("reopen", [False, True],
+                         ids=["scripts run once", "document reopened after the traps are set"])
 @pytest.mark.parametrize("policy", ROUTES.values(), ids=ROUTES.keys())
-def test_page_scripts_that_redefine_built_ins_never_catch_the_invoke_key(policy, game, display,
-                                                                          launch):
-    """Accessors on Object.prototype, instanceof hooks and wrapped globals, all in place while
-    the page API makes two calls: none of them sees the invoke key, and the calls still work."""
+def test_page_scripts_that_redefine_built_ins_never_catch_the_invoke_key(policy, reopen, game,
+                                                                          display, launch):
+    """Accessors on Object.prototype, instanceof hooks and wrapped globals and Reflect methods,
+    all in place while the page API makes two calls: none of them sees the invoke key, and the
+    calls still work. Reopened, the page replaces its document with document.open, write and
+    close after setting its traps, which has the engine evaluate the client's document-start
+    scripts again in the same realm: they must not take effect a second time."""
     headers = [("Content-Security-Policy", policy)] if policy else []
     game.route("/launcher.php", page="ipc.html", headers=headers)
-    game.route_case({"captureKey": True})
+    game.route_case({"captureKey": True, "reopen": reopen})
     client = launch(display)
     report = game.wait_for_report("key", timeout=30)
     for number, caught in enumerate(report["caught"], 1):
