@@ -102,6 +102,9 @@ struct PageBridgeHooks {
                                          const std::string& webview_label)>
       leading_scripts;
   std::function<void(App& app, const std::string& webview_label, std::string text)> on_message;
+  // The window property that marks a realm in which the injected scripts have run: they take
+  // effect once per realm, however often the engine evaluates them (shell/page_scripts.h).
+  std::string realm_mark;
 };
 
 using SchemeHandler = std::function<void(const App& app, SchemeRequest request)>;

@@ -12,6 +12,7 @@
 #include "shell/downloads.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
+#include "shell/page_scripts.h"
 #include "shell/web_context.h"
 
 namespace orvane::shell {
@@ -35,9 +36,9 @@ void apply_settings(WebKitSettings* settings) {
 WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const auto& source : scripts) {
-    const GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    const GOwned<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, script.get());
   }
   return manager;
@@ -70,11 +71,15 @@ void forward_navigation_button(WebKitWebView* view, const GdkEventButton* event)
   const std::string script =
       "(function(x, y) {"
       " var target = document.elementFromPoint(x, y) || document.documentElement;"
-      " if (target) target.dispatchEvent(new MouseEvent('" + std::string(type) + "', {"
+      " if (target) target.dispatchEvent(new MouseEvent('" +
+      std::string(type) +
+      "', {"
       " bubbles: true, cancelable: true, composed: true, view: window,"
-      " clientX: x, clientY: y, button: " + std::to_string(dom_button) +
-      ", buttons: " + std::to_string(buttons) + " }));"
-      "})(" + std::to_string(static_cast<int>(event->x)) + ", " +
+      " clientX: x, clientY: y, button: " +
+      std::to_string(dom_button) + ", buttons: " + std::to_string(buttons) +
+      " }));"
+      "})(" +
+      std::to_string(static_cast<int>(event->x)) + ", " +
       std::to_string(static_cast<int>(event->y)) + ");";
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
@@ -248,6 +253,9 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
                    descriptor.page_api_scripts.end());
   }
   scripts.insert(scripts.end(), scripts_.begin(), scripts_.end());
+  if (bridge && !bridge->realm_mark.empty()) {
+    scripts = {once_per_realm(scripts, bridge->realm_mark)};
+  }
 
   auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
   if (bridge && !bridge->message_handler.empty()) {

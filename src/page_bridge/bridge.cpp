@@ -14,7 +14,8 @@ namespace {
 
 std::string replace_token(std::string_view text, std::string_view token, std::string_view value) {
   std::string out(text);
-  for (auto at = out.find(token); at != std::string::npos; at = out.find(token, at + value.size())) {
+  for (auto at = out.find(token); at != std::string::npos;
+       at = out.find(token, at + value.size())) {
     out.replace(at, token.size(), value);
   }
   return out;
@@ -31,7 +32,8 @@ std::string script_value(const Body& value) {
     for (unsigned char c : *bytes) array.push_back(c);
     return array.dump();
   }
-  return std::get<nlohmann::json>(value).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return std::get<nlohmann::json>(value).dump(-1, ' ', true,
+                                              nlohmann::json::error_handler_t::replace);
 }
 
 std::string json_text(const nlohmann::json& value) {
@@ -113,9 +115,9 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
     return;
   }
 
-  BridgeRequest bridge_request{std::move(head->command), head->callback, head->error,
-                               std::move(*body), request.headers(), std::move(head->page),
-                               std::nullopt};
+  BridgeRequest bridge_request{
+      std::move(head->command), head->callback,        head->error, std::move(*body),
+      request.headers(),        std::move(head->page), std::nullopt};
   answer(app, std::move(bridge_request), request.webview_label(),
          [request](Answer answer) { request.respond(scheme_answer(answer)); });
 }
@@ -125,16 +127,18 @@ void Bridge::on_message(const shell::App& app, const std::string& webview_label,
   if (!app.has_webview(webview_label)) return;
   auto message = decode_message(text);
   if (!message) {
-    app.evaluate_script(webview_label, "console.error(" + shell::js_string_literal(message.error()) + ");");
+    app.evaluate_script(webview_label,
+                        "console.error(" + shell::js_string_literal(message.error()) + ");");
     return;
   }
   if (!carries_key(message->invoke_key, message->command)) return;
   auto page = url::parse(app.webview_uri(webview_label));
   if (!page) page = url::parse("about:blank");
 
-  BridgeRequest request{std::move(message->command), message->callback,     message->error,
-                        Body(std::move(message->payload)), std::move(message->headers),
-                        std::move(*page), std::move(message->refusal)};
+  BridgeRequest request{
+      std::move(message->command),       message->callback,           message->error,
+      Body(std::move(message->payload)), std::move(message->headers), std::move(*page),
+      std::move(message->refusal)};
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
   answer(app, std::move(request), webview_label,
@@ -203,7 +207,8 @@ void install_page_bridge(shell::AppBuilder& builder, std::shared_ptr<const Bridg
       },
       [bridge](shell::App& app, const std::string& webview_label, const std::string& text) {
         bridge->on_message(app, webview_label, text);
-      }});
+      },
+      std::string(kRealmMark)});
 }
 
 }  // namespace orvane::bridge
