@@ -3,6 +3,7 @@ transports, malformed bridge-scheme requests, requests with a wrong invoke key, 
 get no bridge at all and cannot bring the client down."""
 
 import re
+import time
 
 import pytest
 
@@ -390,3 +391,55 @@ def test_a_cross_origin_frame_posting_blobs_and_forms_leaves_the_client_running(
     assert client.running(), f"the client ended; standard error:\n{client.stderr[-3000:]}"
     assert game.wait_for_report("frame-done")["sent"] is True
     assert client.wait() == 4
+
+
+def rss_kb(pid, field="VmRSS"):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError(f"no {field} line for {pid}")
+
+
+def settled_rss_kb(pid, seconds=4.0):
+    readings = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        readings.append(rss_kb(pid))
+        time.sleep(0.5)
+    return min(readings)
+
+
+def test_a_frame_flooding_the_message_handler_costs_the_client_little(game, display, launch):
+    """A frame of another origin posts 100,000 messages with a wrong key, then one of 256 MiB:
+    standard error gets a few lines, the client's memory comes back to within 100 MiB of where
+    it was, and once the client has worked through the flood, the page's own calls over the
+    message handler are answered at once again."""
+    game.route("/launcher.php", page="flood_top.html",
+               headers=[("Content-Security-Policy", "connect-src 'self'")])
+    client = launch(display)
+    game.wait_for_report("ready", timeout=30)
+    before = settled_rss_kb(client.pid, 2.5)
+    assert game.wait_for_report("flooded", timeout=180) == {"sent": True}
+    flood = game.wait_for_reports("flood", where=lambda r: r.port == 8443, timeout=30)[0].value
+    refusal = {"state": "rejected", "reason": refused("plugin:process|restart"),
+               "reasonType": "string"}
+    drained = game.wait_for_report("drained", timeout=180)
+    assert drained["outcome"] == refusal, drained
+    calls = game.wait_for_report("calls", timeout=60)
+    assert all(call["outcome"] == refusal for call in calls), \
+        [(round(call["ms"]), call["outcome"]["state"]) for call in calls]
+    times = sorted(call["ms"] for call in calls)
+    # The median: one slow turn of a loaded machine does not count, a busy main thread would.
+    assert times[len(times) // 2] < 100, f"answer times after the flood (ms): {times}"
+    after = settled_rss_kb(client.pid)
+    peak = rss_kb(client.pid, "VmHWM")
+    assert after - before <= 100 * 1024, \
+        f"memory went from {before} to {after} kB (peak {peak} kB); the flood: {flood}"
+    stderr = client.stderr
+    assert len(stderr.encode()) < 4096, f"{len(stderr)} bytes of standard error:\n{stderr[:3000]}"
+    assert 1 <= len(wrong_key_lines(client)) <= 5, stderr
+    assert client.running()
+    client.close_window()
+    assert client.wait() == 0
+    print(f"flood {flood}, drained in {drained['ms']:.0f} ms; memory {before} -> {after} kB, peak {peak} kB; answers (ms) {times}")
