@@ -124,10 +124,9 @@ void App::call_function(const std::string& webview_label, const std::string& bod
   for (const auto& [name, value] : arguments) {
     g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
   }
-  webkit_web_view_call_async_javascript_function(view, body.c_str(),
-                                                 static_cast<gssize>(body.size()),
-                                                 g_variant_builder_end(&builder), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
+      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::string App::webview_uri(const std::string& webview_label) const {
@@ -214,11 +213,10 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
     return unexpected(BuildError{BuildError::Kind::kToolkit, display_error()});
   }
 
-  auto toolkit_app = GRef<GtkApplication>::adopt(
-      gtk_application_new(descriptor.config.app.identifier_as_toolkit_id
-                              ? descriptor.config.identifier.c_str()
-                              : nullptr,
-                          G_APPLICATION_NON_UNIQUE));
+  auto toolkit_app = GRef<GtkApplication>::adopt(gtk_application_new(
+      descriptor.config.app.identifier_as_toolkit_id ? descriptor.config.identifier.c_str()
+                                                     : nullptr,
+      G_APPLICATION_NON_UNIQUE));
   GError* raw_error = nullptr;
   if (!g_application_register(G_APPLICATION(toolkit_app.get()), nullptr, &raw_error)) {
     GErrorPtr error(raw_error);

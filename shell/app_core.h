@@ -91,8 +91,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::map<std::string, GRef<WebKitWebContext>> web_contexts_;
 
   int exit_status_ = 0;
-  bool ending_ = false;                   // an exit was accepted; the loop is stopping
-  std::atomic<bool> loop_ended_{false};   // the loop has returned
+  bool ending_ = false;                  // an exit was accepted; the loop is stopping
+  std::atomic<bool> loop_ended_{false};  // the loop has returned
   std::atomic<bool> restart_requested_{false};
 };
 

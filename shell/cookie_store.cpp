@@ -1,8 +1,8 @@
 #include "shell/cookie_store.h"
 
-#include "shell/glib_handle.h"
-
 #include <system_error>
+
+#include "shell/glib_handle.h"
 
 namespace orvane::shell {
 namespace {
@@ -50,8 +50,9 @@ Result<void, std::string> use_cookie_store(WebKitWebsiteDataManager* manager,
   if (!fs::exists(store, error) && fs::is_regular_file(text, error)) {
     imported = import_text_cookies(text, store);
   }
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
-                                               store.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), store.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return imported;
 }
 

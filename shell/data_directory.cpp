@@ -24,9 +24,9 @@ std::optional<std::string_view> home_directory() {
 
 }  // namespace
 
-std::optional<std::filesystem::path> web_data_directory(std::optional<std::string_view> xdg_data_home,
-                                                        std::optional<std::string_view> home,
-                                                        std::string_view identifier) {
+std::optional<std::filesystem::path> web_data_directory(
+    std::optional<std::string_view> xdg_data_home, std::optional<std::string_view> home,
+    std::string_view identifier) {
   std::filesystem::path data_home;
   if (xdg_data_home && std::filesystem::path(*xdg_data_home).is_absolute()) {
     data_home = *xdg_data_home;

@@ -117,8 +117,8 @@ void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download) {
         if (auto held = weak.lock()) held->failed = true;
       }));
   // Emitted last, after "failed" too.
-  transfer->handlers.push_back(connect_signal<void(WebKitDownload*)>(
-      download, "finished", [this, weak](WebKitDownload*) {
+  transfer->handlers.push_back(
+      connect_signal<void(WebKitDownload*)>(download, "finished", [this, weak](WebKitDownload*) {
         if (auto held = weak.lock()) finished(held);
       }));
 }
@@ -128,29 +128,31 @@ void WebviewDownloads::note_user_action() {
 }
 
 void WebviewDownloads::ask(const std::shared_ptr<Transfer>& transfer, const char* suggested) {
-  const std::string offered = dialog_.offered_name ? dialog_.offered_name(suggested ? suggested : "")
-                                                   : std::string(suggested ? suggested : "");
-  transfer->chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-      dialog_.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, dialog_.accept_label.c_str(),
-      dialog_.cancel_label.c_str()));
+  const std::string offered = dialog_.offered_name
+                                  ? dialog_.offered_name(suggested ? suggested : "")
+                                  : std::string(suggested ? suggested : "");
+  transfer->chooser = GRef<GtkFileChooserNative>::adopt(
+      gtk_file_chooser_native_new(dialog_.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                  dialog_.accept_label.c_str(), dialog_.cancel_label.c_str()));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(transfer->chooser.get());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
   gtk_file_chooser_set_current_name(chooser, offered.c_str());
   std::weak_ptr<Transfer> weak = transfer;
-  connect_signal<void(GtkNativeDialog*, gint)>(
-      chooser, "response", [this, weak](GtkNativeDialog*, gint response) {
-        if (auto held = weak.lock()) answered(held, response);
-      });
+  connect_signal<void(GtkNativeDialog*, gint)>(chooser, "response",
+                                               [this, weak](GtkNativeDialog*, gint response) {
+                                                 if (auto held = weak.lock())
+                                                   answered(held, response);
+                                               });
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 void WebviewDownloads::answered(const std::shared_ptr<Transfer>& transfer, int response) {
   std::string chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
-    auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(
-        GTK_FILE_CHOOSER(transfer->chooser.get())));
+    auto file =
+        GRef<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(transfer->chooser.get())));
     GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
     if (path) chosen = path.get();
   }

@@ -40,9 +40,9 @@ gulong connect_signal(gpointer instance, const char* signal, F callable,
                       GConnectFlags flags = GConnectFlags(0)) {
   using Stored = std::decay_t<F>;
   auto* stored = new Stored(std::move(callable));
-  return g_signal_connect_data(
-      instance, signal, G_CALLBACK(&detail::SignalThunk<Signature>::template call<Stored>), stored,
-      &detail::delete_callable<Stored>, flags);
+  return g_signal_connect_data(instance, signal,
+                               G_CALLBACK(&detail::SignalThunk<Signature>::template call<Stored>),
+                               stored, &detail::delete_callable<Stored>, flags);
 }
 
 // Runs `task` once on a later turn of the main loop; callable from any thread. Returns at once.

@@ -1,11 +1,11 @@
 #include "shell/web_context.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "shell/cookie_store.h"
 #include "shell/downloads.h"
 #include "shell/scheme_request_source.h"
-
-#include <cerrno>
-#include <cstring>
 
 namespace orvane::shell {
 namespace {

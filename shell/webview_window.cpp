@@ -185,9 +185,9 @@ class PostedValue final : public ScriptMessage {
 
   std::string head(std::size_t count) const override {
     if (value_ == nullptr) return {};
-    const auto head = GRef<JSCValue>::adopt(jsc_value_object_invoke_method(
-        value_, "slice", G_TYPE_DOUBLE, 0.0, G_TYPE_DOUBLE, static_cast<double>(count),
-        G_TYPE_NONE));
+    const auto head = GRef<JSCValue>::adopt(
+        jsc_value_object_invoke_method(value_, "slice", G_TYPE_DOUBLE, 0.0, G_TYPE_DOUBLE,
+                                       static_cast<double>(count), G_TYPE_NONE));
     return bytes_of(head.get(), 4 * count).value_or(std::string());
   }
 

@@ -152,17 +152,18 @@ void Bridge::on_message(const shell::App& app, const std::string& webview_label,
 
   auto message = decode_message(*text);
   if (!message) {
-    app.evaluate_script(webview_label, "console.error(" + shell::js_string_literal(message.error()) + ");");
+    app.evaluate_script(webview_label,
+                        "console.error(" + shell::js_string_literal(message.error()) + ");");
     return;
   }
   auto page = url::parse(app.webview_uri(webview_label));
   if (!page) page = url::parse("about:blank");
 
-  BridgeRequest request{std::move(message->command), message->callback,     message->error,
-                        Body(std::move(message->payload)), std::move(message->headers),
-                        std::move(*page), std::move(message->refusal)};
-  const Responder respond =
-      message_responder(app, webview_label, request.callback, request.error);
+  BridgeRequest request{
+      std::move(message->command),       message->callback,           message->error,
+      Body(std::move(message->payload)), std::move(message->headers), std::move(*page),
+      std::move(message->refusal)};
+  const Responder respond = message_responder(app, webview_label, request.callback, request.error);
   answer(app, std::move(request), webview_label, respond);
 }
 

@@ -108,8 +108,8 @@ class JsonScanner {
   explicit JsonScanner(std::string_view text) : text_(text) {}
 
   void skip_space() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
-                                  text_[at_] == '\n' || text_[at_] == '\r')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
       ++at_;
     }
   }
@@ -251,7 +251,8 @@ Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
 
   auto origin = shell::find_header(headers, "Origin");
   if (!origin) return unexpected(std::string("missing Origin header"));
-  if (!is_visible_ascii(*origin)) return unexpected(std::string("Origin header value must be a string"));
+  if (!is_visible_ascii(*origin))
+    return unexpected(std::string("Origin header value must be a string"));
   auto page = url::parse(*origin);
   if (!page) return unexpected(std::string("Origin header is not a valid URL"));
   head.page = std::move(*page);
@@ -328,7 +329,8 @@ Result<BridgeMessage, std::string> decode_message(std::string_view text) {
     }
     if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
       if (!headers->is_object()) {
-        return unexpected(std::string("invalid bridge message: `options.headers` must be an object"));
+        return unexpected(
+            std::string("invalid bridge message: `options.headers` must be an object"));
       }
       for (const auto& [name, value] : headers->items()) {
         if (!value.is_string()) {

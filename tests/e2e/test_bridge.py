@@ -261,8 +261,9 @@ MEBIBYTE = 1 << 20
 def test_bridge_requests_beyond_a_mebibyte_are_refused_over_each_route(policy, game, display,
                                                                        launch):
     """A request body of a mebibyte reaches its command and one a byte longer gets a clear
-    refusal; on the message route, where the call travels inside a larger message, a message
-    beyond the bound gets a console error and no answer, like any message that does not decode."""
+    refusal. On the message route the call travels inside a larger message: both messages are
+    beyond the bound, and both calls get the same refusal, read off the message's head without
+    copying the rest."""
     headers = [("Content-Security-Policy", policy)] if policy else []
     game.route("/launcher.php", page="invoke.html", headers=headers)
     game.route_case({"calls": [
@@ -280,11 +281,8 @@ def test_bridge_requests_beyond_a_mebibyte_are_refused_over_each_route(policy, g
             at_bound
         assert beyond == {"state": "rejected", "reason": TOO_LARGE, "reasonType": "string"}, beyond
     else:
-        assert at_bound == beyond == {"state": "pending"}, (at_bound, beyond)
-        errors = game.wait_for_reports(
-            "console", count=2,
-            where=lambda r: r.value["text"] == "invalid bridge message: " + TOO_LARGE)
-        assert len(errors) == 2, [e.value for e in errors]
+        too_large = {"state": "rejected", "reason": TOO_LARGE, "reasonType": "string"}
+        assert at_bound == beyond == too_large, (at_bound, beyond)
     assert client.running()
     client.close_window()
     assert client.wait() == 0
@@ -333,8 +331,10 @@ def test_bridge_diagnostic_lines_are_one_bounded_line_of_the_clients_making(game
 
 
 def test_bridge_messages_that_do_not_decode_are_never_answered(game, display, launch):
-    """Text that is no bridge message gets a console error in the page and no answer; a message
-    without an invoke key runs nothing."""
+    """Text that is no bridge message, and a message without an invoke key, carry no key: each is
+    dropped unanswered before anything parses it, with a line on standard error and nothing in
+    the page (any frame could post them; only the key's holder is told that a message does not
+    decode)."""
     no_key = {"cmd": "plugin:process|exit", "payload": {"code": 3}, "options": {}}
     game.route("/launcher.php", page="ipc.html")
     game.route_case({"messages": [{"name": "not json", "message": "ceci n'est pas du JSON",
@@ -344,8 +344,9 @@ def test_bridge_messages_that_do_not_decode_are_never_answered(game, display, la
     game.wait_for_report("done")
     assert game.wait_for_report("message:not json") == {"state": "pending"}
     assert game.wait_for_report("message:no key") == {"state": "pending"}
-    errors = game.wait_for_reports("console", where=lambda r: r.value["level"] == "error")
-    assert errors[0].value["text"], [e.value for e in errors]
+    assert len(wrong_key_lines(client)) == 2, client.stderr
+    errors = [r.value for r in game.reports("console") if r.value["level"] == "error"]
+    assert not errors, errors
     assert client.running(), "a message without an invoke key ended the client"
     client.close_window()
     assert client.wait() == 0
@@ -355,11 +356,17 @@ GLOBALS = ("bridge", "internals", "native", "shell", "eventInternals", "ipc", "l
 
 
 def test_frames_get_no_bridge(game, display, launch):
+    """Frames get none of the client's scripts: no bridge object, no internals, no window.ipc,
+    no marks. What every frame does reach is the engine's own message handler
+    (webkit.messageHandlers.ipc) and the ipc scheme, both without the invoke key, which only the
+    top page's transport holds: what a frame sends there is dropped unanswered (the flood and
+    blob tests below show it costs the client little)."""
     game.route("/launcher.php", page="frames_globals.html")
     client = launch(display)
     top = game.wait_for_report("globals:top")
     assert top["bridge"] == "object" and top["internals"] == "object"
     assert top["native"] == "boolean" and top["ipc"] == "object"
+    assert top["handler"] == "object"
 
     for name in ("same-origin", "cross-origin"):
         seen = game.wait_for_report(f"globals:{name}")
@@ -367,6 +374,7 @@ def test_frames_get_no_bridge(game, display, launch):
         for key in GLOBALS:
             assert seen[key] == "undefined", f"{name} frame has {key}: {seen}"
         assert seen["attribute"] is None, f"{name} frame: {seen}"
+        assert seen["handler"] == "object", f"{name} frame: {seen}"
     looked = game.wait_for_report("globals:looked-into")
     for name, seen in looked.items():
         for key in GLOBALS:

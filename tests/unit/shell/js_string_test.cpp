@@ -3,6 +3,7 @@
 #include "shell/js_string.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 namespace orvane::shell {
@@ -22,12 +23,24 @@ const Case kCases[] = {
     {"Backslash", "a\\b", "\"a\\\\b\""},
     {"QuoteAfterBackslash", "\\\"", "\"\\\\\\\"\""},
     {"SingleQuoteKept", "it's", "\"it's\""},
-    {"ClosingScriptTag", "</script><script>x()", "\"\\u003C/script\\u003E\\u003Cscript\\u003Ex()\""},
+    {"ClosingScriptTag", "</script><script>x()",
+     "\"\\u003C/script\\u003E\\u003Cscript\\u003Ex()\""},
     {"HtmlComment", "<!--", "\"\\u003C!--\""},
-    {"LineTerminators", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "\"a\\u2028b\\u2029c\""},
+    {"LineTerminators",
+     "a\xE2\x80\xA8"
+     "b\xE2\x80\xA9"
+     "c",
+     "\"a\\u2028b\\u2029c\""},
     {"Controls", std::string_view("\n\r\t\0\x1F\x7F", 6), "\"\\n\\r\\t\\u0000\\u001F\\u007F\""},
-    {"Utf8Kept", "Fran\xC3\xA7" "aise \xE2\x80\x94 \xF0\x9F\x8F\x9B", "\"Fran\xC3\xA7" "aise \xE2\x80\x94 \xF0\x9F\x8F\x9B\""},
-    {"IllFormedUtf8", "a\xFF" "b\xC3", "\"a\\uFFFDb\\uFFFD\"", false},
+    {"Utf8Kept",
+     "Fran\xC3\xA7"
+     "aise \xE2\x80\x94 \xF0\x9F\x8F\x9B",
+     "\"Fran\xC3\xA7"
+     "aise \xE2\x80\x94 \xF0\x9F\x8F\x9B\""},
+    {"IllFormedUtf8",
+     "a\xFF"
+     "b\xC3",
+     "\"a\\uFFFDb\\uFFFD\"", false},
     {"EncodedSurrogate", "\xED\xA0\x80", "\"\\uFFFD\\uFFFD\\uFFFD\"", false},
 };
 

@@ -24,13 +24,32 @@ const Case kCases[] = {
     {"ForgedLine", "x\norvane: forged line\x1B[31m", "x\\norvane: forged line\\x1B[31m"},
     {"CarriageReturnAndTab", "a\rb\tc", "a\\rb\\tc"},
     {"Nul", std::string("a\0b", 3), "a\\x00b"},
-    {"Delete", "a\x7F" "b", "a\\x7Fb"},
+    {"Delete",
+     "a\x7F"
+     "b",
+     "a\\x7Fb"},
     {"Backslash", "a\\nb", "a\\\\nb"},
-    {"C1NextLine", "a\xC2\x85" "b", "a\\u0085b"},
-    {"C1ControlSequenceIntroducer", "\xC2\x9B" "31m", "\\u009B31m"},
-    {"LineSeparators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
-    {"Utf8Kept", "Fran\xC3\xA7" "aise \xF0\x9F\x8F\x9B", "Fran\xC3\xA7" "aise \xF0\x9F\x8F\x9B"},
-    {"RawC1Byte", "a\x9B" "b", "a\\x9Bb"},
+    {"C1NextLine",
+     "a\xC2\x85"
+     "b",
+     "a\\u0085b"},
+    {"C1ControlSequenceIntroducer",
+     "\xC2\x9B"
+     "31m",
+     "\\u009B31m"},
+    {"LineSeparators",
+     "a\xE2\x80\xA8"
+     "b\xE2\x80\xA9",
+     "a\\u2028b\\u2029"},
+    {"Utf8Kept",
+     "Fran\xC3\xA7"
+     "aise \xF0\x9F\x8F\x9B",
+     "Fran\xC3\xA7"
+     "aise \xF0\x9F\x8F\x9B"},
+    {"RawC1Byte",
+     "a\x9B"
+     "b",
+     "a\\x9Bb"},
     {"IllFormedUtf8", "a\xFF\xC3", "a\\xFF\\xC3"},
     {"EncodedSurrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
     {"Overlong", "\xC0\xAF", "\\xC0\\xAF"},

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -57,11 +57,16 @@ struct EnvironmentCase {
 };
 
 const EnvironmentCase kEnvironmentCases[] = {
-    {"NoEntryKeepsTheEnvironment", {"HOME=/home/a", "WSLENV=X/p"}, std::nullopt,
+    {"NoEntryKeepsTheEnvironment",
+     {"HOME=/home/a", "WSLENV=X/p"},
+     std::nullopt,
      {"HOME=/home/a", "WSLENV=X/p"}},
-    {"EntryAndAWslenvNamingIt", {"HOME=/home/a"}, "ORVANE_OPEN_ADDRESS=https://a.test/",
+    {"EntryAndAWslenvNamingIt",
+     {"HOME=/home/a"},
+     "ORVANE_OPEN_ADDRESS=https://a.test/",
      {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
-    {"AppendedToAnExistingWslenv", {"WSLENV=USERPROFILE/p:TERM", "HOME=/home/a"},
+    {"AppendedToAnExistingWslenv",
+     {"WSLENV=USERPROFILE/p:TERM", "HOME=/home/a"},
      "ORVANE_OPEN_ADDRESS=https://a.test/",
      {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/",
       "WSLENV=USERPROFILE/p:TERM:ORVANE_OPEN_ADDRESS"}},
@@ -69,14 +74,18 @@ const EnvironmentCase kEnvironmentCases[] = {
      {"ORVANE_OPEN_ADDRESS=https://evil.test/", "HOME=/home/a", "ORVANE_OPEN_ADDRESS="},
      "ORVANE_OPEN_ADDRESS=https://a.test/",
      {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
-    {"WslenvNamingItWithFlagsOnce", {"WSLENV=ORVANE_OPEN_ADDRESS/p:A::ORVANE_OPEN_ADDRESS"},
+    {"WslenvNamingItWithFlagsOnce",
+     {"WSLENV=ORVANE_OPEN_ADDRESS/p:A::ORVANE_OPEN_ADDRESS"},
      "ORVANE_OPEN_ADDRESS=https://a.test/",
      {"ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=A:ORVANE_OPEN_ADDRESS"}},
-    {"SimilarNamesKept", {"ORVANE_OPEN_ADDRESSES=x", "WSLENV=ORVANE_OPEN_ADDRESSES"},
+    {"SimilarNamesKept",
+     {"ORVANE_OPEN_ADDRESSES=x", "WSLENV=ORVANE_OPEN_ADDRESSES"},
      "ORVANE_OPEN_ADDRESS=https://a.test/",
      {"ORVANE_OPEN_ADDRESSES=x", "ORVANE_OPEN_ADDRESS=https://a.test/",
       "WSLENV=ORVANE_OPEN_ADDRESSES:ORVANE_OPEN_ADDRESS"}},
-    {"EmptyWslenv", {"WSLENV="}, "ORVANE_OPEN_ADDRESS=https://a.test/",
+    {"EmptyWslenv",
+     {"WSLENV="},
+     "ORVANE_OPEN_ADDRESS=https://a.test/",
      {"ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
 };
 
@@ -95,9 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LauncherEnvironment, ::testing::ValuesIn(kEnviro
 // The PowerShell launcher as built for the subsystem gets exactly one address, its own.
 TEST(Launchers, PowerShellEnvironmentOnTheSubsystem) {
   const auto launchers = launchers_for("https://a.test/", true);
-  const auto environment =
-      launcher_environment({"ORVANE_OPEN_ADDRESS=https://inherited.test/", "WSLENV=TERM"},
-                           launchers.front());
+  const auto environment = launcher_environment(
+      {"ORVANE_OPEN_ADDRESS=https://inherited.test/", "WSLENV=TERM"}, launchers.front());
   EXPECT_EQ(environment, (std::vector<std::string>{"ORVANE_OPEN_ADDRESS=https://a.test/",
                                                    "WSLENV=TERM:ORVANE_OPEN_ADDRESS"}));
 }
@@ -166,7 +174,8 @@ TEST_F(SpawnDetached, PassesTheAddressAsOneArgumentAndLeavesNoChild) {
 }
 
 TEST_F(SpawnDetached, ReportsAProgramThatCannotStart) {
-  auto missing = spawn_detached(Launcher{(dir_ / "no-such-launcher").string(), {"x"}, std::nullopt});
+  auto missing =
+      spawn_detached(Launcher{(dir_ / "no-such-launcher").string(), {"x"}, std::nullopt});
   ASSERT_FALSE(missing.has_value());
   EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos)
       << missing.error();
@@ -208,7 +217,8 @@ TEST_F(SpawnDetached, EnvironmentEntryReachesOnlyThatLauncher) {
                          << (dir_ / "env.out.tmp").string() << "\" \""
                          << (dir_ / "env.out").string() << "\"\n";
   fs::permissions(program, fs::perms::owner_all);
-  ASSERT_TRUE(spawn_detached(Launcher{program.string(), {}, "ORVANE_OPEN_ADDRESS=https://a.test/"}));
+  ASSERT_TRUE(
+      spawn_detached(Launcher{program.string(), {}, "ORVANE_OPEN_ADDRESS=https://a.test/"}));
   const auto lines = wait_for_lines("env");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "https://a.test/");

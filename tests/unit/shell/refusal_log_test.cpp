@@ -44,13 +44,14 @@ const Case kCases[] = {
     {"FiveLinesThenSilence", join({kFiveLines, silent(5, 1000)})},
     {"ASummaryAMinuteAfterTheLogFellSilent",
      join({kFiveLines, silent(5, 100), {{4 + kMinute, false, 101}}, silent(5 + kMinute, 10)})},
-    {"AFloodGetsOneSummaryAMinute",
-     join({kFiveLines, silent(5, 10), {{4 + kMinute, false, 11}},
-           silent(5 + kMinute, 10), {{4 + 2 * kMinute - 1, false, {}}},
-           {{4 + 2 * kMinute, false, 12}}})},
+    {"AFloodGetsOneSummaryAMinute", join({kFiveLines,
+                                          silent(5, 10),
+                                          {{4 + kMinute, false, 11}},
+                                          silent(5 + kMinute, 10),
+                                          {{4 + 2 * kMinute - 1, false, {}}},
+                                          {{4 + 2 * kMinute, false, 12}}})},
     {"AQuietMinuteTellsTheCountAndStartsAfresh",
-     join({kFiveLines, silent(5, 7), {{6 + 7 + kMinute, true, 7}},
-           {{7 + 7 + kMinute, true, {}}}})},
+     join({kFiveLines, silent(5, 7), {{6 + 7 + kMinute, true, 7}}, {{7 + 7 + kMinute, true, {}}}})},
     {"AQuietMinuteWithNothingCountedStartsAfresh",
      join({kFiveLines, {{4 + kMinute, true, {}}}, {{5 + kMinute, true, {}}}})},
     {"RefusalsJustUnderAMinuteApartStayCounted",
@@ -66,8 +67,8 @@ TEST_P(RefusalLogTest, WritesWhatTheTableSays) {
   for (const Step& step : GetParam().steps) {
     const RefusalNote note = log.note(start + std::chrono::milliseconds(step.at_ms));
     EXPECT_EQ(note.own_line, step.own_line) << "step " << index << " at " << step.at_ms << " ms";
-    EXPECT_EQ(note.unreported, step.unreported) << "step " << index << " at " << step.at_ms
-                                                << " ms";
+    EXPECT_EQ(note.unreported, step.unreported)
+        << "step " << index << " at " << step.at_ms << " ms";
     ++index;
   }
 }
