@@ -62,7 +62,8 @@ bool scheme_request(std::string_view path, const orvane::shell::Headers& headers
 
 void BM_SchemeDecodeAndJudgeRefused(benchmark::State& state) {
   const auto headers = scheme_headers();
-  const std::string body = R"({"event":"orvane://bench","target":{"kind":"Any"},"handler":2876134})";
+  const std::string body =
+      R"({"event":"orvane://bench","target":{"kind":"Any"},"handler":2876134})";
   for (auto _ : state) {
     if (!scheme_request("/plugin%3Aevent%7Clisten", headers, body, false)) {
       state.SkipWithError("the request was not refused");
@@ -91,7 +92,8 @@ void BM_MessageDecodeAndJudgeRefused(benchmark::State& state) {
       R"({"cmd":"plugin:event|listen","callback":3187245110,"error":402115631,)"
       R"("options":{"customProtocolIpcBlocked":true},)"
       R"("payload":{"event":"orvane://bench","target":{"kind":"Any"},"handler":2876134},)"
-      R"("__ORVANE_INVOKE_KEY__":")" + std::string(kInvokeKey) + R"("})";
+      R"("__ORVANE_INVOKE_KEY__":")" +
+      std::string(kInvokeKey) + R"("})";
   const std::string page_address =
       "https://" + std::string(orvane::kGameHost) + "/launcher.php?client=native";
   for (auto _ : state) {
