@@ -62,7 +62,8 @@ bool scheme_request(std::string_view path, const orvane::shell::Headers& headers
 
 void BM_SchemeDecodeAndJudgeRefused(benchmark::State& state) {
   const auto headers = scheme_headers();
-  const std::string body = R"({"event":"orvane://bench","target":{"kind":"Any"},"handler":2876134})";
+  const std::string body =
+      R"({"event":"orvane://bench","target":{"kind":"Any"},"handler":2876134})";
   for (auto _ : state) {
     if (!scheme_request("/plugin%3Aevent%7Clisten", headers, body, false)) {
       state.SkipWithError("the request was not refused");
@@ -91,7 +92,8 @@ void BM_MessageDecodeAndJudgeRefused(benchmark::State& state) {
       R"({"cmd":"plugin:event|listen","callback":3187245110,"error":402115631,)"
       R"("options":{"customProtocolIpcBlocked":true},)"
       R"("payload":{"event":"orvane://bench","target":{"kind":"Any"},"handler":2876134},)"
-      R"("__ORVANE_INVOKE_KEY__":")" + std::string(kInvokeKey) + R"("})";
+      R"("__ORVANE_INVOKE_KEY__":")" +
+      std::string(kInvokeKey) + R"("})";
   const std::string page_address =
       "https://" + std::string(orvane::kGameHost) + "/launcher.php?client=native";
   for (auto _ : state) {
@@ -112,6 +114,39 @@ void BM_MessageDecodeAndJudgeRefused(benchmark::State& state) {
   state.SetLabel(kTarget);
 }
 BENCHMARK(BM_MessageDecodeAndJudgeRefused);
+
+// What a message with a wrong key costs the main thread, beyond the engine's delivery: its key
+// read off the head and compared. Any frame can post these as fast as it likes.
+void BM_MessageWrongKeyDropped(benchmark::State& state) {
+  const std::string text = R"({"__ORVANE_INVOKE_KEY__":"0000000000000000000A",)"
+                           R"("cmd":"plugin:process|exit","callback":1,"error":2,)"
+                           R"("payload":{"code":6}})";
+  for (auto _ : state) {
+    const auto head = bridge::scan_message_head(text);
+    benchmark::DoNotOptimize(bridge::key_matches(head.invoke_key.value_or(""), kInvokeKey));
+  }
+}
+BENCHMARK(BM_MessageWrongKeyDropped);
+
+// The worst a frame can make of one message within the bound: a mebibyte of nested payload
+// before a wrong key at the end, walked once.
+void BM_MessageWrongKeyLastAfterAMebibyte(benchmark::State& state) {
+  std::string payload;
+  while (payload.size() < (std::size_t{1} << 20) - 100) payload += R"({"a":["\"]}"]},)";
+  payload += "0";
+  const std::string text = R"({"cmd":"x","payload":[)" + payload +
+                           R"(],"__ORVANE_INVOKE_KEY__":"0000000000000000000A"})";
+  if (!bridge::scan_message_head(text).invoke_key) {
+    state.SkipWithError("the key was not found");
+    return;
+  }
+  for (auto _ : state) {
+    const auto head = bridge::scan_message_head(text);
+    benchmark::DoNotOptimize(bridge::key_matches(head.invoke_key.value_or(""), kInvokeKey));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MessageWrongKeyLastAfterAMebibyte)->Unit(benchmark::kMicrosecond);
 
 // The parts alone, to see where the time of the whole goes.
 void BM_SchemeHeadOnly(benchmark::State& state) {

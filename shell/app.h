@@ -18,6 +18,7 @@
 #include "shell/descriptor.h"
 #include "shell/facility.h"
 #include "shell/scheme_request.h"
+#include "shell/script_message.h"
 
 namespace orvane::shell {
 
@@ -109,7 +110,11 @@ struct PageBridgeHooks {
   std::function<std::vector<std::string>(const std::string& window_label,
                                          const std::string& webview_label)>
       leading_scripts;
-  std::function<void(App& app, const std::string& webview_label, std::string text)> on_message;
+  std::function<void(App& app, const std::string& webview_label, const ScriptMessage& message)>
+      on_message;
+  // The window property that marks a realm in which the injected scripts have run: they take
+  // effect once per realm, however often the engine evaluates them (shell/page_scripts.h).
+  std::string realm_mark;
 };
 
 using SchemeHandler = std::function<void(const App& app, SchemeRequest request)>;

@@ -63,8 +63,7 @@ void read_setting(const char* method);
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   const bool was_read_one = data != nullptr;
   GError* raw_error = nullptr;
-  GVariantPtr reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
   GErrorPtr error(raw_error);
   if (!reply) {
     // Portals before version 2 have only Read().

@@ -20,7 +20,9 @@ class GRef {
   // Takes over a reference the caller owns.
   static GRef adopt(T* object) { return GRef(object); }
   // Adds a reference of our own to an object we were lent.
-  static GRef retain(T* object) { return GRef(object ? static_cast<T*>(g_object_ref(object)) : nullptr); }
+  static GRef retain(T* object) {
+    return GRef(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+  }
   // Converts a floating reference into ours (and adds one to a non-floating object).
   static GRef sink(T* object) {
     return GRef(object ? static_cast<T*>(g_object_ref_sink(object)) : nullptr);

@@ -22,8 +22,8 @@ void HandOffBudget::refill(TimePoint now) {
 
 HandOffVerdict HandOffBudget::ask(TimePoint now, Gesture gesture) {
   refill(now);
-  const bool action_recent = last_action_ && now >= *last_action_ &&
-                             now - *last_action_ <= limits_.action_window;
+  const bool action_recent =
+      last_action_ && now >= *last_action_ && now - *last_action_ <= limits_.action_window;
   if (gesture == Gesture::kClaimed && action_recent && spent_on_action_ < limits_.per_action) {
     ++spent_on_action_;
     reported_ = false;

@@ -32,11 +32,16 @@ std::pair<std::string, std::size_t> next_piece(std::string_view text) {
   const auto byte = static_cast<unsigned char>(text[0]);
   if (byte < 0x80) {
     switch (byte) {
-      case '\n': return {"\\n", 1};
-      case '\r': return {"\\r", 1};
-      case '\t': return {"\\t", 1};
-      case '\\': return {"\\\\", 1};
-      default: break;
+      case '\n':
+        return {"\\n", 1};
+      case '\r':
+        return {"\\r", 1};
+      case '\t':
+        return {"\\t", 1};
+      case '\\':
+        return {"\\\\", 1};
+      default:
+        break;
     }
     if (needs_escape(byte)) return {byte_escape(byte), 1};
     return {std::string(1, static_cast<char>(byte)), 1};

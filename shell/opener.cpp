@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -91,11 +91,11 @@ std::vector<Launcher> launchers_for(std::string_view address, bool windows_subsy
   std::vector<Launcher> launchers;
   if (windows_subsystem) {
     // The address reaches PowerShell as data, never as part of the command text.
-    launchers.push_back(Launcher{
-        "powershell.exe",
-        {"-NoProfile", "-NonInteractive", "-Command",
-         "Start-Process -FilePath $env:" + std::string(kPowerShellAddressVariable)},
-        std::string(kPowerShellAddressVariable) + "=" + text});
+    launchers.push_back(
+        Launcher{"powershell.exe",
+                 {"-NoProfile", "-NonInteractive", "-Command",
+                  "Start-Process -FilePath $env:" + std::string(kPowerShellAddressVariable)},
+                 std::string(kPowerShellAddressVariable) + "=" + text});
   }
   launchers.push_back(Launcher{"xdg-open", {text}, std::nullopt});
   launchers.push_back(Launcher{"gio", {"open", text}, std::nullopt});
@@ -107,7 +107,8 @@ std::vector<Launcher> launchers_for(std::string_view address, bool windows_subsy
 Result<void, std::string> spawn_detached(const Launcher& launcher) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(launcher.program.c_str()));
-  for (const auto& argument : launcher.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto& argument : launcher.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> inherited;
   for (char** entry = environ; *entry != nullptr; ++entry) inherited.emplace_back(*entry);
@@ -126,7 +127,8 @@ Result<void, std::string> spawn_detached(const Launcher& launcher) {
                                G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
       [](gpointer) { setsid(); }, nullptr, nullptr, &raw_error);
   const GErrorPtr error(raw_error);
-  if (!started) return unexpected(launcher.program + ": " + (error ? error->message : "not started"));
+  if (!started)
+    return unexpected(launcher.program + ": " + (error ? error->message : "not started"));
   return {};
 }
 

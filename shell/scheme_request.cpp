@@ -32,8 +32,8 @@ SchemeRequest::SchemeRequest(std::shared_ptr<Source> source) : source_(std::move
 
 std::optional<std::string> SchemeRequest::read_body(std::size_t limit) const {
   std::string body;
-  auto stream = GRef<GInputStream>::adopt(
-      webkit_uri_scheme_request_get_http_body(source_->request.get()));
+  auto stream =
+      GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(source_->request.get()));
   if (!stream) return body;
   char buffer[16384];
   for (;;) {
@@ -66,7 +66,8 @@ void SchemeRequest::respond(SchemeResponse response) const {
   }
   for (const auto& [name, value] : response.headers) {
     // A value that is not visible ASCII is passed empty.
-    soup_message_headers_append(headers, name.c_str(), is_visible_ascii(value) ? value.c_str() : "");
+    soup_message_headers_append(headers, name.c_str(),
+                                is_visible_ascii(value) ? value.c_str() : "");
   }
   webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(source_->request.get(), answer.get());

@@ -1,5 +1,8 @@
 #include "shell/web_context.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "shell/cookie_store.h"
 #include "shell/data_directory.h"
 #include "shell/downloads.h"

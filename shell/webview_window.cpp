@@ -12,6 +12,7 @@
 #include "shell/downloads.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
+#include "shell/page_scripts.h"
 #include "shell/web_context.h"
 
 namespace orvane::shell {
@@ -212,18 +213,58 @@ void connect_drops(App app, const std::string& label, WebKitWebView* view) {
       });
 }
 
-// Messages pages post to the bridge's handler reach the application as text.
+// A posted value as the engine gives it to this process: a JavaScript value of a context of our
+// own, which no page script can reach. Its length and head are read there, without copying it.
+class PostedValue final : public ScriptMessage {
+ public:
+  explicit PostedValue(JSCValue* value)
+      : value_(value != nullptr && jsc_value_is_string(value) ? value : nullptr) {}
+
+  std::size_t length() const override {
+    if (value_ == nullptr) return 0;
+    const auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(value_, "length"));
+    const double units = jsc_value_to_double(length.get());
+    return units > 0 ? static_cast<std::size_t>(units) : 0;
+  }
+
+  std::optional<std::string> text(std::size_t max_bytes) const override {
+    if (value_ == nullptr) return std::string();
+    // Every UTF-16 unit becomes at least one byte of UTF-8.
+    if (length() > max_bytes) return std::nullopt;
+    return bytes_of(value_, max_bytes);
+  }
+
+  std::string head(std::size_t count) const override {
+    if (value_ == nullptr) return {};
+    const auto head = GRef<JSCValue>::adopt(
+        jsc_value_object_invoke_method(value_, "slice", G_TYPE_DOUBLE, 0.0, G_TYPE_DOUBLE,
+                                       static_cast<double>(count), G_TYPE_NONE));
+    return bytes_of(head.get(), 4 * count).value_or(std::string());
+  }
+
+ private:
+  static std::optional<std::string> bytes_of(JSCValue* value, std::size_t max_bytes) {
+    const GOwned<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    if (size > max_bytes) return std::nullopt;
+    return std::string(data == nullptr ? "" : data, size);
+  }
+
+  JSCValue* value_;
+};
+
+// Messages pages post to the bridge's handler reach the application unread.
 void connect_message_handler(App app, const std::string& label, WebKitUserContentManager* content,
                              const std::string& name) {
   const std::string signal = "script-message-received::" + name;
   connect_signal<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
       content, signal.c_str(),
       [app, label](WebKitUserContentManager*, WebKitJavascriptResult* result) {
-        JSCValue* value = webkit_javascript_result_get_js_value(result);
-        GCharPtr text(value ? jsc_value_to_string(value) : nullptr);
+        const PostedValue message(webkit_javascript_result_get_js_value(result));
         App handle = app;
         const PageBridgeHooks* bridge = handle.core().bridge();
-        if (bridge && bridge->on_message) bridge->on_message(handle, label, text ? text.get() : "");
+        if (bridge && bridge->on_message) bridge->on_message(handle, label, message);
       });
   webkit_user_content_manager_register_script_message_handler(content, name.c_str());
 }
@@ -318,6 +359,9 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
                    descriptor.page_api_scripts.end());
   }
   scripts.insert(scripts.end(), scripts_.begin(), scripts_.end());
+  if (bridge && !bridge->realm_mark.empty()) {
+    scripts = {once_per_realm(scripts, bridge->realm_mark)};
+  }
 
   auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
   if (bridge && !bridge->message_handler.empty()) {

@@ -33,8 +33,8 @@ struct Monitor {
 };
 
 struct GeometryRequest {
-  Size inner_size;                  // logical pixels
-  std::optional<Size> min_size;     // logical pixels
+  Size inner_size;               // logical pixels
+  std::optional<Size> min_size;  // logical pixels
   bool center = false;
   std::optional<Size> overflow_margin;  // physical pixels; absent: no overflow prevention
 };

@@ -71,8 +71,8 @@ Result<AccessPolicy, std::string> resolve_access_policy(std::string_view game_ho
   return policy;
 }
 
-std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy, std::string_view command,
-                                                 const url::Url& page,
+std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy,
+                                                 std::string_view command, const url::Url& page,
                                                  std::string_view window_label,
                                                  std::string_view webview_label) {
   std::vector<const PolicyEntry*> kept;
@@ -91,8 +91,8 @@ std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy, std
 
 Judgement judge(const AccessPolicy& policy, const JudgeInput& input) {
   const bool own_page = is_own_origin(input.page);
-  auto entries = matching_entries(policy, input.command, input.page, input.window_label,
-                                  input.webview_label);
+  auto entries =
+      matching_entries(policy, input.command, input.page, input.window_label, input.webview_label);
 
   Admitted admitted;
   constexpr std::string_view kPluginPrefix = "plugin:";

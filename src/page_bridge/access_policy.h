@@ -5,13 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "glob/glob.h"
@@ -75,8 +74,8 @@ using Judgement = std::variant<Refused, Admitted>;
 bool is_own_origin(const url::Url& page);
 
 // The matching admitted entries, in table order; empty means refusal.
-std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy, std::string_view command,
-                                                 const url::Url& page,
+std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy,
+                                                 std::string_view command, const url::Url& page,
                                                  std::string_view window_label,
                                                  std::string_view webview_label);
 

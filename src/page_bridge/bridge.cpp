@@ -1,5 +1,6 @@
 #include "page_bridge/bridge.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "page_bridge/invoke_key.h"
@@ -14,7 +15,8 @@ namespace {
 
 std::string replace_token(std::string_view text, std::string_view token, std::string_view value) {
   std::string out(text);
-  for (auto at = out.find(token); at != std::string::npos; at = out.find(token, at + value.size())) {
+  for (auto at = out.find(token); at != std::string::npos;
+       at = out.find(token, at + value.size())) {
     out.replace(at, token.size(), value);
   }
   return out;
@@ -31,7 +33,8 @@ std::string script_value(const Body& value) {
     for (unsigned char c : *bytes) array.push_back(c);
     return array.dump();
   }
-  return std::get<nlohmann::json>(value).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return std::get<nlohmann::json>(value).dump(-1, ' ', true,
+                                              nlohmann::json::error_handler_t::replace);
 }
 
 std::string json_text(const nlohmann::json& value) {
@@ -42,6 +45,11 @@ std::string json_text(const nlohmann::json& value) {
 void note_wrong_key(std::string_view command) {
   std::fprintf(stderr, "orvane: dropped a bridge request for %s: wrong invoke key\n",
                shell::log_text(command).c_str());
+}
+
+void note_unreported(std::uint64_t count) {
+  std::fprintf(stderr, "orvane: dropped %llu more bridge requests without this run's key\n",
+               static_cast<unsigned long long>(count));
 }
 
 shell::SchemeResponse with_cors(shell::SchemeResponse response) {
@@ -75,7 +83,10 @@ Bridge::Bridge(std::string invoke_key, AccessPolicy policy, std::vector<CommandG
 
 bool Bridge::carries_key(std::string_view key, std::string_view command) const {
   if (key_matches(key, invoke_key_)) return true;
-  note_wrong_key(command);
+  // Any frame can send these as fast as it likes: a few lines, then a count now and then.
+  const shell::RefusalNote note = refusals_.note(std::chrono::steady_clock::now());
+  if (note.unreported) note_unreported(*note.unreported);
+  if (note.own_line) note_wrong_key(command);
   return false;
 }
 
@@ -113,37 +124,57 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
     return;
   }
 
-  BridgeRequest bridge_request{std::move(head->command), head->callback, head->error,
-                               std::move(*body), request.headers(), std::move(head->page),
-                               std::nullopt};
+  BridgeRequest bridge_request{
+      std::move(head->command), head->callback,        head->error, std::move(*body),
+      request.headers(),        std::move(head->page), std::nullopt};
   answer(app, std::move(bridge_request), request.webview_label(),
          [request](Answer answer) { request.respond(scheme_answer(answer)); });
 }
 
 void Bridge::on_message(const shell::App& app, const std::string& webview_label,
-                        const std::string& text) const {
+                        const shell::ScriptMessage& posted) const {
   if (!app.has_webview(webview_label)) return;
-  auto message = decode_message(text);
-  if (!message) {
-    app.evaluate_script(webview_label, "console.error(" + shell::js_string_literal(message.error()) + ");");
+  // Any frame of the page can post here. Nothing longer than the bound is copied, and nothing is
+  // parsed before the key has matched: the key is read off the message's top-level members.
+  const std::optional<std::string> text = posted.text(kMaxRequestBytes);
+  if (!text) {
+    const std::string head = posted.head(kMessageHeadUnits);
+    const MessageHead found = scan_message_head(head);
+    if (!carries_key(found.invoke_key.value_or(""), found.command)) return;
+    // The key's holder is told, if the head says where to.
+    if (found.error) {
+      message_responder(app, webview_label, 0, *found.error)(Answer::failure(too_large_text()));
+    }
     return;
   }
-  if (!carries_key(message->invoke_key, message->command)) return;
+  const MessageHead found = scan_message_head(*text);
+  if (!carries_key(found.invoke_key.value_or(""), found.command)) return;
+
+  auto message = decode_message(*text);
+  if (!message) {
+    app.evaluate_script(webview_label,
+                        "console.error(" + shell::js_string_literal(message.error()) + ");");
+    return;
+  }
   auto page = url::parse(app.webview_uri(webview_label));
   if (!page) page = url::parse("about:blank");
 
-  BridgeRequest request{std::move(message->command), message->callback,     message->error,
-                        Body(std::move(message->payload)), std::move(message->headers),
-                        std::move(*page), std::move(message->refusal)};
-  const std::uint32_t callback = request.callback;
-  const std::uint32_t error = request.error;
-  answer(app, std::move(request), webview_label,
-         [app, webview_label, callback, error](Answer answer) {
-           // One fixed function for every answer; the id and the value travel as arguments.
-           app.call_function(webview_label, kRunCallback,
-                             {{"id", std::to_string(answer.ok ? callback : error)},
-                              {"value", script_value(answer.value)}});
-         });
+  BridgeRequest request{
+      std::move(message->command),       message->callback,           message->error,
+      Body(std::move(message->payload)), std::move(message->headers), std::move(*page),
+      std::move(message->refusal)};
+  const Responder respond = message_responder(app, webview_label, request.callback, request.error);
+  answer(app, std::move(request), webview_label, respond);
+}
+
+Responder Bridge::message_responder(const shell::App& app, const std::string& webview_label,
+                                    std::uint32_t callback, std::uint32_t error) {
+  return [app, webview_label, callback, error](Answer answer) {
+    // One fixed function for every answer; the id and the value travel as arguments.
+    app.call_function(webview_label, kRunCallback,
+                      {{"id", std::to_string(answer.ok ? callback : error)},
+                       {"value", script_value(answer.value)}});
+  };
 }
 
 void Bridge::answer(const shell::App& app, BridgeRequest request, std::string_view webview_label,
@@ -201,9 +232,11 @@ void install_page_bridge(shell::AppBuilder& builder, std::shared_ptr<const Bridg
       [bridge](const std::string& window_label, const std::string& webview_label) {
         return bridge->leading_scripts(window_label, webview_label);
       },
-      [bridge](shell::App& app, const std::string& webview_label, const std::string& text) {
-        bridge->on_message(app, webview_label, text);
-      }});
+      [bridge](shell::App& app, const std::string& webview_label,
+               const shell::ScriptMessage& message) {
+        bridge->on_message(app, webview_label, message);
+      },
+      std::string(kRealmMark)});
 }
 
 }  // namespace orvane::bridge

@@ -12,6 +12,7 @@
 #include "page_bridge/access_policy.h"
 #include "page_bridge/command_groups.h"
 #include "shell/app.h"
+#include "shell/refusal_log.h"
 
 namespace orvane::bridge {
 
@@ -25,7 +26,7 @@ class Bridge {
   // The two transports.
   void on_scheme_request(const shell::App& app, const shell::SchemeRequest& request) const;
   void on_message(const shell::App& app, const std::string& webview_label,
-                  const std::string& text) const;
+                  const shell::ScriptMessage& message) const;
 
   // Judges a request whose key was checked and hands it to its group; `respond` gets the answer.
   void answer(const shell::App& app, BridgeRequest request, std::string_view webview_label,
@@ -36,12 +37,19 @@ class Bridge {
                                            const std::string& webview_label) const;
 
  private:
-  // The one place the key is compared: a request without it is dropped unanswered, with one line.
+  // The one place the key is compared: a request without it is dropped unanswered, with a line
+  // while the refusal log allows one.
   bool carries_key(std::string_view key, std::string_view command) const;
+
+  // Answers a message-route request by calling the page's callback or error function.
+  static Responder message_responder(const shell::App& app, const std::string& webview_label,
+                                     std::uint32_t callback, std::uint32_t error);
 
   std::string invoke_key_;
   AccessPolicy policy_;
   std::vector<CommandGroup> groups_;
+  // Both transports run on the main thread only; refusals are counted there.
+  mutable shell::RefusalLog refusals_;
 };
 
 // Hands `bridge` to the builder's "ipc" scheme and message handler.

@@ -24,13 +24,15 @@ Result<std::string, std::string> string_argument(const BridgeRequest& request, s
   const nlohmann::json* body = json_body(request);
   if (body == nullptr) {
     return unexpected(invalid_args(key, command,
-                                   "command " + std::string(command) + " expected a value for key " +
-                                       std::string(key) + " but the IPC call used a bytes payload"));
+                                   "command " + std::string(command) +
+                                       " expected a value for key " + std::string(key) +
+                                       " but the IPC call used a bytes payload"));
   }
   auto found = body->is_object() ? body->find(key) : body->end();
   if (!body->is_object() || found == body->end()) {
     return unexpected(invalid_args(
-        key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+        key, command,
+        "command " + std::string(command) + " missing required key " + std::string(key)));
   }
   if (!found->is_string()) return unexpected(invalid_args(key, command, "expected a string"));
   return found->get<std::string>();
@@ -61,7 +63,8 @@ void hand_off(const shell::App& app, std::string target, std::optional<std::stri
               const Responder& respond) {
   auto opener = app.state<shell::OpenerState>();
   if (!opener || !opener->admit_hand_off(target, shell::Gesture::kClaimed)) {
-    respond(Answer::failure("Not allowed to open more now: a page may open a few, and one more per click"));
+    respond(Answer::failure(
+        "Not allowed to open more now: a page may open a few, and one more per click"));
     return;
   }
   open_in_background(std::move(target), std::move(program), respond);
@@ -93,26 +96,25 @@ std::optional<Body> ChannelQueue::take(std::uint32_t id) {
 }
 
 CommandGroup process_group() {
-  return CommandGroup{
-      "process", [](const shell::App& app, const std::string& command, BridgeRequest& request,
-                    const Responder& respond) {
-        if (command == "exit") {
-          auto code = exit_code_argument(request.body);
-          if (!code) {
-            respond(Answer::failure(code.error()));
-            return true;
-          }
-          app.request_exit(*code);
-          respond(Answer::success(nlohmann::json(nullptr)));
-          return true;
-        }
-        if (command == "restart") {
-          app.request_restart(kRestartExitCode);
-          respond(Answer::success(nlohmann::json(nullptr)));
-          return true;
-        }
-        return false;
-      }};
+  return CommandGroup{"process", [](const shell::App& app, const std::string& command,
+                                    BridgeRequest& request, const Responder& respond) {
+                        if (command == "exit") {
+                          auto code = exit_code_argument(request.body);
+                          if (!code) {
+                            respond(Answer::failure(code.error()));
+                            return true;
+                          }
+                          app.request_exit(*code);
+                          respond(Answer::success(nlohmann::json(nullptr)));
+                          return true;
+                        }
+                        if (command == "restart") {
+                          app.request_restart(kRestartExitCode);
+                          respond(Answer::success(nlohmann::json(nullptr)));
+                          return true;
+                        }
+                        return false;
+                      }};
 }
 
 CommandGroup opener_group() {
@@ -160,29 +162,26 @@ CommandGroup opener_group() {
 }
 
 CommandGroup channel_group(std::shared_ptr<ChannelQueue> queue) {
-  return CommandGroup{
-      std::string(kChannelGroup),
-      [queue](const shell::App&, const std::string& command, BridgeRequest& request,
-              const Responder& respond) {
-        if (command != "fetch") return false;
-        auto header = shell::find_header(request.headers, kChannelIdHeader);
-        auto id = header ? parse_u32(*header) : std::nullopt;
-        if (!id) {
-          respond(Answer::failure("missing channel id header"));
-        } else if (auto body = queue->take(*id)) {
-          respond(Answer::success(std::move(*body)));
-        } else {
-          respond(Answer::failure("data not found"));
-        }
-        return true;
-      }};
+  return CommandGroup{std::string(kChannelGroup),
+                      [queue](const shell::App&, const std::string& command, BridgeRequest& request,
+                              const Responder& respond) {
+                        if (command != "fetch") return false;
+                        auto header = shell::find_header(request.headers, kChannelIdHeader);
+                        auto id = header ? parse_u32(*header) : std::nullopt;
+                        if (!id) {
+                          respond(Answer::failure("missing channel id header"));
+                        } else if (auto body = queue->take(*id)) {
+                          respond(Answer::success(std::move(*body)));
+                        } else {
+                          respond(Answer::failure("data not found"));
+                        }
+                        return true;
+                      }};
 }
 
 CommandGroup empty_group(std::string name) {
-  return CommandGroup{std::move(name),
-                      [](const shell::App&, const std::string&, BridgeRequest&, const Responder&) {
-                        return false;
-                      }};
+  return CommandGroup{std::move(name), [](const shell::App&, const std::string&, BridgeRequest&,
+                                          const Responder&) { return false; }};
 }
 
 void GroupRegistry::add(shell::Facility facility, CommandGroup group) {
@@ -195,10 +194,14 @@ void GroupRegistry::add(shell::Facility facility, CommandGroup group) {
 
 void add_built_in_groups(GroupRegistry& registry) {
   const std::pair<const char*, std::string_view> kBuiltIn[] = {
-      {"path", scripts::kPathConstants}, {"event", scripts::kEventInternals},
-      {"window", scripts::kDragRegion},  {"webview", {}},
-      {"app", {}},                       {"resources", {}},
-      {"image", {}},                     {"menu", {}},
+      {"path", scripts::kPathConstants},
+      {"event", scripts::kEventInternals},
+      {"window", scripts::kDragRegion},
+      {"webview", {}},
+      {"app", {}},
+      {"resources", {}},
+      {"image", {}},
+      {"menu", {}},
   };
   for (const auto& [name, script] : kBuiltIn) {
     shell::Facility facility{.name = name};

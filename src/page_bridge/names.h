@@ -24,6 +24,8 @@ inline constexpr std::string_view kResponseHeader = "Orvane-Response";
 inline constexpr std::string_view kChannelIdHeader = "Orvane-Channel-Id";
 
 inline constexpr std::string_view kInvokeKeyField = "__ORVANE_INVOKE_KEY__";
+// Set on the window, for good, by the first run of the injected scripts in a realm.
+inline constexpr std::string_view kRealmMark = "__ORVANE_SCRIPTS_RAN__";
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__orvane_channel__|fetch";
 inline constexpr std::string_view kChannelGroup = "__orvane_channel__";
 

@@ -24,8 +24,7 @@ constexpr GroupCommands kGroups[] = {
      "new append prepend insert remove remove_at items get popup create_default set_as_app_menu "
      "set_as_window_menu text set_text is_enabled set_enabled set_accelerator "
      "set_as_windows_menu_for_nsapp set_as_help_menu_for_nsapp is_checked set_checked set_icon"},
-    {"core:path",
-     "resolve_directory resolve normalize join dirname extname basename is_absolute"},
+    {"core:path", "resolve_directory resolve normalize join dirname extname basename is_absolute"},
     {"core:resources", "close"},
     {"core:tray",
      "new get_by_id remove_by_id set_icon set_menu set_tooltip set_title set_visible "
@@ -72,12 +71,14 @@ PermissionCatalogue build_permission_catalogue() {
     out.permissions.push_back(Permission{
         "default", "Default permissions of the " + out.name + " group: none are granted.", {}, {}});
     for (const auto& command : commands) {
-      out.permissions.push_back(
-          Permission{"allow-" + command, "Enables the " + command + " command without any scope.",
-                     {command}, {}});
-      out.permissions.push_back(
-          Permission{"deny-" + command, "Denies the " + command + " command without any scope.",
-                     {}, {command}});
+      out.permissions.push_back(Permission{"allow-" + command,
+                                           "Enables the " + command + " command without any scope.",
+                                           {command},
+                                           {}});
+      out.permissions.push_back(Permission{"deny-" + command,
+                                           "Denies the " + command + " command without any scope.",
+                                           {},
+                                           {command}});
     }
     if (group.name == "opener") {
       out.permissions.push_back(Permission{

@@ -15,7 +15,8 @@ std::string type_mismatch(const nlohmann::json& value) {
   if (value.is_number_integer()) {
     return "invalid value: integer `" + value.dump() + "`, expected i32";
   }
-  if (value.is_number_float()) return "invalid type: floating point `" + value.dump() + "`, expected i32";
+  if (value.is_number_float())
+    return "invalid type: floating point `" + value.dump() + "`, expected i32";
   if (value.is_string()) return "invalid type: string " + value.dump() + ", expected i32";
   if (value.is_boolean()) return "invalid type: boolean `" + value.dump() + "`, expected i32";
   if (value.is_null()) return "invalid type: null, expected i32";
@@ -40,7 +41,8 @@ Result<std::int32_t, std::string> exit_code_argument(const Body& body) {
   }
   const nlohmann::json& value = *found;
   if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      value.get<std::uint64_t>() <=
+          static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     return static_cast<std::int32_t>(value.get<std::uint64_t>());
   }
   if (value.is_number_integer() && !value.is_number_unsigned()) {

@@ -4,11 +4,10 @@
 // answer that settles the page's promise.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/headers.h"
 #include "url/url.h"
@@ -35,7 +34,9 @@ struct Answer {
   Body value;
 
   static Answer success(Body value) { return Answer{true, std::move(value)}; }
-  static Answer failure(std::string message) { return Answer{false, nlohmann::json(std::move(message))}; }
+  static Answer failure(std::string message) {
+    return Answer{false, nlohmann::json(std::move(message))};
+  }
 };
 
 }  // namespace orvane::bridge

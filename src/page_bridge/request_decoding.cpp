@@ -101,7 +101,116 @@ PageJson parse_page_json(std::string_view text) {
   return parsed;
 }
 
+// Walks JSON text one value at a time without building anything. Every step stops at the end of
+// the text, which may be a head cut anywhere.
+class JsonScanner {
+ public:
+  explicit JsonScanner(std::string_view text) : text_(text) {}
+
+  void skip_space() {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+
+  bool take(char c) {
+    skip_space();
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+
+  // The raw text of a whole string, quotes included.
+  std::optional<std::string_view> string() {
+    skip_space();
+    if (at_ >= text_.size() || text_[at_] != '"') return std::nullopt;
+    const std::size_t start = at_++;
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '\\') {
+        ++at_;
+      } else if (c == '"') {
+        return text_.substr(start, at_ - start);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The raw text of a whole value of any kind.
+  std::optional<std::string_view> value() {
+    skip_space();
+    if (at_ >= text_.size()) return std::nullopt;
+    const std::size_t start = at_;
+    const char first = text_[at_];
+    if (first == '"') return string();
+    if (first == '{' || first == '[') {
+      std::size_t depth = 0;
+      while (at_ < text_.size()) {
+        const char c = text_[at_];
+        if (c == '"') {
+          if (!string()) return std::nullopt;
+          continue;
+        }
+        ++at_;
+        if (c == '{' || c == '[') {
+          ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+          return text_.substr(start, at_ - start);
+        }
+      }
+      return std::nullopt;
+    }
+    while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '}' && text_[at_] != ']' &&
+           text_[at_] != ' ' && text_[at_] != '\t' && text_[at_] != '\n' && text_[at_] != '\r') {
+      ++at_;
+    }
+    if (at_ >= text_.size()) return std::nullopt;  // a number may go on past the head
+    return text_.substr(start, at_ - start);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// The inside of a raw string, when it holds no escape.
+std::optional<std::string_view> plain_string(std::string_view raw) {
+  if (raw.size() < 2 || raw.front() != '"' || raw.find('\\') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return raw.substr(1, raw.size() - 2);
+}
+
 }  // namespace
+
+MessageHead scan_message_head(std::string_view text) {
+  MessageHead head;
+  bool key_seen = false;
+  JsonScanner scanner(text);
+  if (!scanner.take('{')) return head;
+  while (true) {
+    const auto name = scanner.string();
+    if (!name || !scanner.take(':')) return head;
+    const auto value = scanner.value();
+    if (!value) return head;
+    const auto plain_name = plain_string(*name);
+    if (plain_name == kInvokeKeyField) {
+      if (key_seen) {
+        // Two keys: whichever a parser would keep, the message is not to be trusted.
+        head.invoke_key.reset();
+        return head;
+      }
+      key_seen = true;
+      head.invoke_key = plain_string(*value);
+    } else if (plain_name == "cmd") {
+      head.command = value->size() >= 2 ? value->substr(1, value->size() - 2) : *value;
+    } else if (plain_name == "error") {
+      head.error = parse_u32(*value);
+    }
+    if (!scanner.take(',')) return head;
+  }
+}
 
 std::string too_large_text() {
   return "the request is larger than " + std::to_string(kMaxRequestBytes) + " bytes";
@@ -142,7 +251,8 @@ Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
 
   auto origin = shell::find_header(headers, "Origin");
   if (!origin) return unexpected(std::string("missing Origin header"));
-  if (!is_visible_ascii(*origin)) return unexpected(std::string("Origin header value must be a string"));
+  if (!is_visible_ascii(*origin))
+    return unexpected(std::string("Origin header value must be a string"));
   auto page = url::parse(*origin);
   if (!page) return unexpected(std::string("Origin header is not a valid URL"));
   head.page = std::move(*page);
@@ -219,7 +329,8 @@ Result<BridgeMessage, std::string> decode_message(std::string_view text) {
     }
     if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
       if (!headers->is_object()) {
-        return unexpected(std::string("invalid bridge message: `options.headers` must be an object"));
+        return unexpected(
+            std::string("invalid bridge message: `options.headers` must be an object"));
       }
       for (const auto& [name, value] : headers->items()) {
         if (!value.is_string()) {

@@ -59,6 +59,22 @@ struct BridgeMessage {
 
 Result<BridgeMessage, std::string> decode_message(std::string_view text);
 
+// What a bridge message says of itself, read off its top-level members without parsing it: the
+// invoke key (the raw text of the key field's string, absent when the field is missing, holds an
+// escape, is not a string or appears twice), the command (raw, for a diagnostic line only) and
+// the error id. `text` may be only the head of a message: the scan stops where it ends.
+struct MessageHead {
+  std::optional<std::string_view> invoke_key;
+  std::string_view command;
+  std::optional<std::uint32_t> error;
+};
+
+MessageHead scan_message_head(std::string_view text);
+
+// How much of a message too long to copy is read to find its key and error id: the transport
+// script writes them first, and the head of its messages holds them well within this bound.
+inline constexpr std::size_t kMessageHeadUnits = 4096;
+
 // A decimal unsigned 32-bit number, with an optional leading '+'.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 

@@ -78,8 +78,11 @@ def test_malformed_messages_and_a_burst_over_the_message_handler(game, display, 
 def test_invoke_key_guesses_are_never_answered(game, display, launch):
     answered, client = run_battery(game, display, launch, "guesses")
     assert answered == 0
+    # 6,000 guesses: the first few get a line each, the rest are only counted (a summary line
+    # a minute at most), so standard error cannot be flooded.
     dropped = [line for line in client.stderr.splitlines() if "wrong invoke key" in line]
-    assert len(dropped) == 3 * 2000
+    assert 1 <= len(dropped) <= 5, dropped
+    assert len(client.stderr.encode()) < 4096, client.stderr[:3000]
 
 
 def test_decoding_failures_reachable_from_a_page(game, display, launch):

@@ -3,6 +3,7 @@ transports, malformed bridge-scheme requests, requests with a wrong invoke key, 
 get no bridge at all and cannot bring the client down."""
 
 import re
+import time
 
 import pytest
 
@@ -204,14 +205,19 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
     assert client.wait() == 0
 
 
+@pytest.mark.parametrize("reopen", [False, True],
+                         ids=["scripts run once", "document reopened after the traps are set"])
 @pytest.mark.parametrize("policy", ROUTES.values(), ids=ROUTES.keys())
-def test_page_scripts_that_redefine_built_ins_never_catch_the_invoke_key(policy, game, display,
-                                                                          launch):
-    """Accessors on Object.prototype, instanceof hooks and wrapped globals, all in place while
-    the page API makes two calls: none of them sees the invoke key, and the calls still work."""
+def test_page_scripts_that_redefine_built_ins_never_catch_the_invoke_key(policy, reopen, game,
+                                                                          display, launch):
+    """Accessors on Object.prototype, instanceof hooks and wrapped globals and Reflect methods,
+    all in place while the page API makes two calls: none of them sees the invoke key, and the
+    calls still work. Reopened, the page replaces its document with document.open, write and
+    close after setting its traps, which has the engine evaluate the client's document-start
+    scripts again in the same realm: they must not take effect a second time."""
     headers = [("Content-Security-Policy", policy)] if policy else []
     game.route("/launcher.php", page="ipc.html", headers=headers)
-    game.route_case({"captureKey": True})
+    game.route_case({"captureKey": True, "reopen": reopen})
     client = launch(display)
     report = game.wait_for_report("key", timeout=30)
     for number, caught in enumerate(report["caught"], 1):
@@ -255,8 +261,9 @@ MEBIBYTE = 1 << 20
 def test_bridge_requests_beyond_a_mebibyte_are_refused_over_each_route(policy, game, display,
                                                                        launch):
     """A request body of a mebibyte reaches its command and one a byte longer gets a clear
-    refusal; on the message route, where the call travels inside a larger message, a message
-    beyond the bound gets a console error and no answer, like any message that does not decode."""
+    refusal. On the message route the call travels inside a larger message: both messages are
+    beyond the bound, and both calls get the same refusal, read off the message's head without
+    copying the rest."""
     headers = [("Content-Security-Policy", policy)] if policy else []
     game.route("/launcher.php", page="invoke.html", headers=headers)
     game.route_case({"calls": [
@@ -274,11 +281,8 @@ def test_bridge_requests_beyond_a_mebibyte_are_refused_over_each_route(policy, g
             at_bound
         assert beyond == {"state": "rejected", "reason": TOO_LARGE, "reasonType": "string"}, beyond
     else:
-        assert at_bound == beyond == {"state": "pending"}, (at_bound, beyond)
-        errors = game.wait_for_reports(
-            "console", count=2,
-            where=lambda r: r.value["text"] == "invalid bridge message: " + TOO_LARGE)
-        assert len(errors) == 2, [e.value for e in errors]
+        too_large = {"state": "rejected", "reason": TOO_LARGE, "reasonType": "string"}
+        assert at_bound == beyond == too_large, (at_bound, beyond)
     assert client.running()
     client.close_window()
     assert client.wait() == 0
@@ -327,8 +331,10 @@ def test_bridge_diagnostic_lines_are_one_bounded_line_of_the_clients_making(game
 
 
 def test_bridge_messages_that_do_not_decode_are_never_answered(game, display, launch):
-    """Text that is no bridge message gets a console error in the page and no answer; a message
-    without an invoke key runs nothing."""
+    """Text that is no bridge message, and a message without an invoke key, carry no key: each is
+    dropped unanswered before anything parses it, with a line on standard error and nothing in
+    the page (any frame could post them; only the key's holder is told that a message does not
+    decode)."""
     no_key = {"cmd": "plugin:process|exit", "payload": {"code": 3}, "options": {}}
     game.route("/launcher.php", page="ipc.html")
     game.route_case({"messages": [{"name": "not json", "message": "ceci n'est pas du JSON",
@@ -338,8 +344,9 @@ def test_bridge_messages_that_do_not_decode_are_never_answered(game, display, la
     game.wait_for_report("done")
     assert game.wait_for_report("message:not json") == {"state": "pending"}
     assert game.wait_for_report("message:no key") == {"state": "pending"}
-    errors = game.wait_for_reports("console", where=lambda r: r.value["level"] == "error")
-    assert errors[0].value["text"], [e.value for e in errors]
+    assert len(wrong_key_lines(client)) == 2, client.stderr
+    errors = [r.value for r in game.reports("console") if r.value["level"] == "error"]
+    assert not errors, errors
     assert client.running(), "a message without an invoke key ended the client"
     client.close_window()
     assert client.wait() == 0
@@ -349,11 +356,17 @@ GLOBALS = ("bridge", "internals", "native", "shell", "eventInternals", "ipc", "l
 
 
 def test_frames_get_no_bridge(game, display, launch):
+    """Frames get none of the client's scripts: no bridge object, no internals, no window.ipc,
+    no marks. What every frame does reach is the engine's own message handler
+    (webkit.messageHandlers.ipc) and the ipc scheme, both without the invoke key, which only the
+    top page's transport holds: what a frame sends there is dropped unanswered (the flood and
+    blob tests below show it costs the client little)."""
     game.route("/launcher.php", page="frames_globals.html")
     client = launch(display)
     top = game.wait_for_report("globals:top")
     assert top["bridge"] == "object" and top["internals"] == "object"
     assert top["native"] == "boolean" and top["ipc"] == "object"
+    assert top["handler"] == "object"
 
     for name in ("same-origin", "cross-origin"):
         seen = game.wait_for_report(f"globals:{name}")
@@ -361,6 +374,7 @@ def test_frames_get_no_bridge(game, display, launch):
         for key in GLOBALS:
             assert seen[key] == "undefined", f"{name} frame has {key}: {seen}"
         assert seen["attribute"] is None, f"{name} frame: {seen}"
+        assert seen["handler"] == "object", f"{name} frame: {seen}"
     looked = game.wait_for_report("globals:looked-into")
     for name, seen in looked.items():
         for key in GLOBALS:
@@ -385,3 +399,55 @@ def test_a_cross_origin_frame_posting_blobs_and_forms_leaves_the_client_running(
     assert client.running(), f"the client ended; standard error:\n{client.stderr[-3000:]}"
     assert game.wait_for_report("frame-done")["sent"] is True
     assert client.wait() == 4
+
+
+def rss_kb(pid, field="VmRSS"):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError(f"no {field} line for {pid}")
+
+
+def settled_rss_kb(pid, seconds=4.0):
+    readings = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        readings.append(rss_kb(pid))
+        time.sleep(0.5)
+    return min(readings)
+
+
+def test_a_frame_flooding_the_message_handler_costs_the_client_little(game, display, launch):
+    """A frame of another origin posts 100,000 messages with a wrong key, then one of 256 MiB:
+    standard error gets a few lines, the client's memory comes back to within 100 MiB of where
+    it was, and once the client has worked through the flood, the page's own calls over the
+    message handler are answered at once again."""
+    game.route("/launcher.php", page="flood_top.html",
+               headers=[("Content-Security-Policy", "connect-src 'self'")])
+    client = launch(display)
+    game.wait_for_report("ready", timeout=30)
+    before = settled_rss_kb(client.pid, 2.5)
+    assert game.wait_for_report("flooded", timeout=180) == {"sent": True}
+    flood = game.wait_for_reports("flood", where=lambda r: r.port == 8443, timeout=30)[0].value
+    refusal = {"state": "rejected", "reason": refused("plugin:process|restart"),
+               "reasonType": "string"}
+    drained = game.wait_for_report("drained", timeout=180)
+    assert drained["outcome"] == refusal, drained
+    calls = game.wait_for_report("calls", timeout=60)
+    assert all(call["outcome"] == refusal for call in calls), \
+        [(round(call["ms"]), call["outcome"]["state"]) for call in calls]
+    times = sorted(call["ms"] for call in calls)
+    # The median: one slow turn of a loaded machine does not count, a busy main thread would.
+    assert times[len(times) // 2] < 100, f"answer times after the flood (ms): {times}"
+    after = settled_rss_kb(client.pid)
+    peak = rss_kb(client.pid, "VmHWM")
+    assert after - before <= 100 * 1024, \
+        f"memory went from {before} to {after} kB (peak {peak} kB); the flood: {flood}"
+    stderr = client.stderr
+    assert len(stderr.encode()) < 4096, f"{len(stderr)} bytes of standard error:\n{stderr[:3000]}"
+    assert 1 <= len(wrong_key_lines(client)) <= 5, stderr
+    assert client.running()
+    client.close_window()
+    assert client.wait() == 0
+    print(f"flood {flood}, drained in {drained['ms']:.0f} ms; memory {before} -> {after} kB, peak {peak} kB; answers (ms) {times}")

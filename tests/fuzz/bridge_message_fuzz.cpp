@@ -13,6 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const auto page = *url::parse("https://game.orvane.test/launcher.php");
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The key is read off the top-level members first, from the whole text or any head of it.
+  const auto head = bridge::scan_message_head(text);
+  if (head.invoke_key &&
+      (head.invoke_key->data() < text.data() ||
+       head.invoke_key->data() + head.invoke_key->size() > text.data() + text.size())) {
+    __builtin_trap();
+  }
+  (void)bridge::scan_message_head(text.substr(0, size / 2));
   auto message = bridge::decode_message(text);
   if (!message) {
     if (message.error().rfind("invalid bridge message: ", 0) != 0) __builtin_trap();

@@ -85,14 +85,16 @@
     const messagePayload = isView(payload)
       ? arrayFrom(new Uint8ArrayImpl(payload.buffer, payload.byteOffset, payload.byteLength))
       : payload;
+    // The key and the ids come first: the native side reads them off the head of the message
+    // before it copies or parses the rest.
     const outer = {
       __proto__: null,
+      __ORVANE_INVOKE_KEY__: invokeKey,
       cmd,
       callback,
       error,
       options: messageOptions,
       payload: messagePayload,
-      __ORVANE_INVOKE_KEY__: invokeKey,
     };
     apply(postToHandler, null, [apply(stringify, null, [outer, replacer])]);
   }

@@ -46,6 +46,9 @@
       eventInternals: typeof win.__ORVANE_EVENT_INTERNALS__,
       ipc: typeof win.ipc,
       listeners: typeof win.__internal_unstable_listeners_function_id__,
+      // The engine's own door to the bridge's message handler, which every frame has.
+      handler: typeof (win.webkit && win.webkit.messageHandlers &&
+                       win.webkit.messageHandlers.ipc),
       attribute: root ? root.getAttribute('data-orvane-client') : null
     };
   };

@@ -99,7 +99,9 @@ TEST(SchemeHeadValues, CommandIdsAndMediaType) {
   // Invalid UTF-8 in the decoded path becomes U+FFFD.
   auto repaired = decode_scheme_head("/a%FFb", good_headers());
   ASSERT_TRUE(repaired.has_value());
-  EXPECT_EQ(repaired->command, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(repaired->command,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(SchemeBody, ByMediaType) {
@@ -155,8 +157,8 @@ const NestingCase kNestingCases[] = {
     {"AHundredThousandLevels", nested_arrays(100000), 100000},
     {"BracketsInAStringAreText", "[\"" + std::string(100000, '[') + "\"]", 1},
     // A string that ends in an escaped backslash ends there: what follows nests for real.
-    {"BeyondAfterAStringEndingInABackslash",
-     "[\"a\\\\\"," + nested_arrays(kMaxJsonDepth) + "]", kMaxJsonDepth + 1},
+    {"BeyondAfterAStringEndingInABackslash", "[\"a\\\\\"," + nested_arrays(kMaxJsonDepth) + "]",
+     kMaxJsonDepth + 1},
     {"BeyondAfterAnEscapedQuote", "[\"\\\"\"," + nested_arrays(kMaxJsonDepth) + "]",
      kMaxJsonDepth + 1},
 };
@@ -181,7 +183,8 @@ TEST_P(Nesting, SchemeBody) {
 TEST_P(Nesting, Message) {
   const NestingCase& c = GetParam();
   auto message = decode_message(R"({"cmd":"plugin:process|exit","callback":1,"error":2,)"
-                                R"("__ORVANE_INVOKE_KEY__":"k","payload":)" + c.json + "}");
+                                R"("__ORVANE_INVOKE_KEY__":"k","payload":)" +
+                                c.json + "}");
   ASSERT_TRUE(message.has_value()) << message.error();
   EXPECT_EQ(message->invoke_key, "k");
   EXPECT_EQ(message->callback, 1u);
@@ -201,10 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Nesting, ::testing::ValuesIn(kNestingCases),
                          });
 
 TEST(Message, DecodesEveryMember) {
-  auto message = decode_message(
-      R"({"cmd":"plugin:process|exit","callback":1,"error":2,"payload":{"code":3},)"
-      R"("options":{"headers":{"X-A":"b"},"customProtocolIpcBlocked":true},)"
-      R"("__ORVANE_INVOKE_KEY__":"k"})");
+  auto message =
+      decode_message(R"({"cmd":"plugin:process|exit","callback":1,"error":2,"payload":{"code":3},)"
+                     R"("options":{"headers":{"X-A":"b"},"customProtocolIpcBlocked":true},)"
+                     R"("__ORVANE_INVOKE_KEY__":"k"})");
   ASSERT_TRUE(message.has_value()) << message.error();
   EXPECT_EQ(message->command, "plugin:process|exit");
   EXPECT_EQ(message->callback, 1u);
@@ -216,16 +219,18 @@ TEST(Message, DecodesEveryMember) {
 }
 
 TEST(Message, RejectsMalformedMessages) {
-  for (const char* text :
-       {"", "not json", "42", "\"text\"", "[]", R"({"callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
-        R"({"cmd":1,"callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
-        R"({"cmd":"c","callback":-1,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
-        R"({"cmd":"c","callback":4294967296,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
-        R"({"cmd":"c","callback":1.5,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
-        R"({"cmd":"c","callback":1,"error":2})",
-        R"({"cmd":"c","callback":1,"error":2,"__ORVANE_INVOKE_KEY__":7})",
-        R"({"cmd":"c","callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k","options":[]})",
-        R"({"cmd":"c","callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k","options":{"headers":{"a":1}}})"}) {
+  for (
+      const char* text :
+      {"", "not json", "42", "\"text\"", "[]",
+       R"({"callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
+       R"({"cmd":1,"callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
+       R"({"cmd":"c","callback":-1,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
+       R"({"cmd":"c","callback":4294967296,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
+       R"({"cmd":"c","callback":1.5,"error":2,"__ORVANE_INVOKE_KEY__":"k"})",
+       R"({"cmd":"c","callback":1,"error":2})",
+       R"({"cmd":"c","callback":1,"error":2,"__ORVANE_INVOKE_KEY__":7})",
+       R"({"cmd":"c","callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k","options":[]})",
+       R"({"cmd":"c","callback":1,"error":2,"__ORVANE_INVOKE_KEY__":"k","options":{"headers":{"a":1}}})"}) {
     auto message = decode_message(text);
     EXPECT_FALSE(message.has_value()) << text;
     if (!message.has_value()) {
@@ -245,8 +250,8 @@ TEST(Message, RefusesMoreThanTheBoundBeforeParsing) {
   ASSERT_TRUE(fits.has_value()) << fits.error();
   EXPECT_EQ(fits->payload.get<std::string>().size(), filling);
 
-  for (const std::string& text : {head + std::string(filling + 1, 'x') + tail,
-                                  std::string(kMaxRequestBytes + 1, '[')}) {
+  for (const std::string& text :
+       {head + std::string(filling + 1, 'x') + tail, std::string(kMaxRequestBytes + 1, '[')}) {
     auto refused = decode_message(text);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), "invalid bridge message: the request is larger than 1048576 bytes");
@@ -295,6 +300,58 @@ TEST_P(ExitArgument, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExitArgument, ::testing::ValuesIn(kExitCases),
                          [](const ::testing::TestParamInfo<ExitCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Reading a message's key, command and error id off its top-level members, without a parse.
+struct MessageHeadCase {
+  const char* name;
+  std::string text;
+  std::optional<std::string> key;
+  std::string command;
+  std::optional<std::uint32_t> error;
+};
+
+const std::string kKey = R"("__ORVANE_INVOKE_KEY__":"0123456789abcdefghij")";
+
+const MessageHeadCase kMessageHeadCases[] = {
+    {"KeyFirst", "{" + kKey + R"(,"cmd":"plugin:process|exit","callback":1,"error":2})",
+     "0123456789abcdefghij", "plugin:process|exit", 2},
+    {"KeyLastAfterADeepPayload",
+     R"({"cmd":"c","error":7,"payload":[[["]",{"}":"\""}]]],)" + kKey + "}", "0123456789abcdefghij",
+     "c", 7},
+    {"SpacesEverywhere", " {\n \"error\" : 9 ,\t" + kKey + " } ", "0123456789abcdefghij", "", 9},
+    {"KeyOnlyInsideThePayload", R"({"cmd":"c","payload":{)" + kKey + "}}", std::nullopt, "c",
+     std::nullopt},
+    {"KeyInsideAString", R"({"cmd":"c","payload":"\")" + kKey + R"("})", std::nullopt, "c",
+     std::nullopt},
+    {"KeyTwice", "{" + kKey + "," + kKey + "}", std::nullopt, "", std::nullopt},
+    {"KeyWithAnEscape", R"({"__ORVANE_INVOKE_KEY__":"01234\u0035"})", std::nullopt, "",
+     std::nullopt},
+    {"KeyNameWithAnEscape", R"({"__ORVANE_INVOKE_KEY\u005f_":"0123456789abcdefghij"})",
+     std::nullopt, "", std::nullopt},
+    {"KeyNotAString", R"({"__ORVANE_INVOKE_KEY__":12})", std::nullopt, "", std::nullopt},
+    {"HeadCutInTheKey", R"({"error":3,"__ORVANE_INVOKE_KEY__":"0123)", std::nullopt, "", 3},
+    {"HeadCutInTheErrorId", R"({"error":34)", std::nullopt, "", std::nullopt},
+    {"NotAnObject", "[" + kKey + "]", std::nullopt, "", std::nullopt},
+    {"NotJson", "ceci n'est pas du JSON", std::nullopt, "", std::nullopt},
+    {"Empty", "", std::nullopt, "", std::nullopt},
+    {"ErrorIdNotAnInteger", R"({"error":1.5,)" + kKey + "}", "0123456789abcdefghij", "",
+     std::nullopt},
+};
+
+class MessageHeadTest : public ::testing::TestWithParam<MessageHeadCase> {};
+
+TEST_P(MessageHeadTest, Scans) {
+  const MessageHeadCase& c = GetParam();
+  const MessageHead head = scan_message_head(c.text);
+  EXPECT_EQ(head.invoke_key ? std::optional<std::string>(*head.invoke_key) : std::nullopt, c.key);
+  EXPECT_EQ(head.command, c.command);
+  EXPECT_EQ(head.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MessageHeadTest, ::testing::ValuesIn(kMessageHeadCases),
+                         [](const ::testing::TestParamInfo<MessageHeadCase>& info) {
                            return std::string(info.param.name);
                          });
 
