@@ -281,6 +281,7 @@ FEDORA_LIBRARIES = {
     "libjavascriptcoregtk-4.1.so.0": "javascriptcoregtk4.1",
     "libsoup-3.0.so.0": "libsoup3",
     "libbrotlidec.so.1": "brotli (libbrotli)",
+    "libsqlite3.so.0": "sqlite-libs",
 }
 # Debian 12's C library, which the executable is built against; Fedora 41 has 2.40.
 NEWEST_GLIBC = (2, 36)
