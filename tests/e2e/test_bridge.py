@@ -2,6 +2,7 @@
 transports, malformed bridge-scheme requests, requests with a wrong invoke key, and frames, which
 get no bridge at all and cannot bring the client down."""
 
+import os
 import re
 import time
 
@@ -11,6 +12,9 @@ OTHER_SITE = "https://other.orvane.test/landing.html?via=open-url"
 EXIT_ARGS = "invalid args `code` for command `exit`: "
 CHANNEL_ID = "Orvane-Channel-Id"
 WRONG_KEY_LINE = "wrong invoke key"
+# A sanitizer build's allocator keeps freed memory in quarantine: its figures are not the
+# client's, so they are not compared there (the run still checks everything else).
+SANITIZED = bool(os.environ.get("ORVANE_E2E_SANITIZED"))
 # The characters of a Z85-encoded key.
 Z85 = re.escape("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                 ".-:+=^!/*?&<>()[]{}@%$#")
@@ -442,7 +446,7 @@ def test_a_frame_flooding_the_message_handler_costs_the_client_little(game, disp
     assert times[len(times) // 2] < 100, f"answer times after the flood (ms): {times}"
     after = settled_rss_kb(client.pid)
     peak = rss_kb(client.pid, "VmHWM")
-    assert after - before <= 100 * 1024, \
+    assert SANITIZED or after - before <= 100 * 1024, \
         f"memory went from {before} to {after} kB (peak {peak} kB); the flood: {flood}"
     stderr = client.stderr
     assert len(stderr.encode()) < 4096, f"{len(stderr)} bytes of standard error:\n{stderr[:3000]}"
