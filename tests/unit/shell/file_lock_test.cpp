@@ -15,19 +15,15 @@
 #include <string>
 #include <thread>
 
+#include "support/scratch_directory.h"
+
 namespace orvane::shell {
 namespace {
 
 class FileLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "file-lock-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::filesystem::path folder_;
+  testing::ScratchDirectory scratch_;
+  const std::filesystem::path folder_ = scratch_.path();
 };
 
 TEST_F(FileLockTest, ASecondTakeIsRefusedUntilTheFirstIsReleased) {

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace orvane::shell {
 namespace {
 
@@ -120,12 +122,6 @@ TEST(Launchers, SubsystemDetection) {
 
 class SpawnDetached : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orvane-opener-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A launcher script that records its arguments and its parent process id, one per line.
   fs::path recorder(const std::string& name, const std::string& extra = "") {
     const fs::path path = dir_ / name;
@@ -151,7 +147,8 @@ class SpawnDetached : public ::testing::Test {
     return lines;
   }
 
-  fs::path dir_;
+  testing::ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(SpawnDetached, PassesTheAddressAsOneArgumentAndLeavesNoChild) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/scratch_directory.h"
+
 namespace orvane::shell {
 namespace {
 
@@ -55,13 +57,9 @@ TEST(PartialList, KeepsOnlyHiddenDownloadFiles) {
 class PartialDownloadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "partials-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     std::filesystem::create_directories(root_ / "data");
     std::filesystem::create_directories(root_ / "downloads");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   std::filesystem::path make_file(const std::string& name) {
     const auto path = root_ / "downloads" / name;
@@ -70,7 +68,8 @@ class PartialDownloadsTest : public ::testing::Test {
   }
   std::filesystem::path list() const { return root_ / "data" / "unfinished-downloads"; }
 
-  std::filesystem::path root_;
+  testing::ScratchDirectory scratch_;
+  const std::filesystem::path root_ = scratch_.path();
 };
 
 TEST_F(PartialDownloadsTest, AStartRemovesWhatAKilledRunNoted) {
