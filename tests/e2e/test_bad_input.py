@@ -7,32 +7,10 @@ sets up once (caches, pools, first-use allocations); growth is measured from the
 the last, where a leak would add up and set-up would not. Buffers in flight come and go, so each
 reading is the lowest of several taken over a few seconds."""
 
-import os
-import time
+from harness.memory import SANITIZED, pss_kb, settled_kb
 
-# A sanitizer build's allocator keeps freed memory in quarantine: its figures are not the
-# client's, so they are not compared there (the run still checks everything else).
-SANITIZED = bool(os.environ.get("ORVANE_E2E_SANITIZED"))
 MEMORY_GROWTH_LIMIT_KB = 10 * 1024
 SETTLE = 4.0
-
-
-def pss_kb(pid):
-    """Proportional set size of one process, in kB."""
-    with open(f"/proc/{pid}/smaps_rollup") as rollup:
-        for line in rollup:
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    raise AssertionError(f"no Pss line for {pid}")
-
-
-def settled_pss_kb(pid):
-    readings = []
-    deadline = time.monotonic() + SETTLE
-    while time.monotonic() < deadline:
-        readings.append(pss_kb(pid))
-        time.sleep(0.5)
-    return min(readings)
 
 
 def run_battery(game, display, launch, case, timeout=240):
@@ -49,7 +27,7 @@ def run_battery(game, display, launch, case, timeout=240):
         assert client.running()
         # The bridge still answers: a refused call comes back with its refusal.
         assert done["normal"] == "Command plugin:process|restart not allowed by ACL", done
-        memory.append(settled_pss_kb(client.pid))
+        memory.append(settled_kb(pss_kb, client.pid, SETTLE))
     assert SANITIZED or memory[-1] - memory[0] <= MEMORY_GROWTH_LIMIT_KB, \
         f"memory grew from {memory[0]} to {memory[-1]} kB over the later rounds ({memory})"
     game.route("/command", body="exit:5", content_type="text/plain")

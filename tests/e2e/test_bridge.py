@@ -2,19 +2,16 @@
 transports, malformed bridge-scheme requests, requests with a wrong invoke key, and frames, which
 get no bridge at all and cannot bring the client down."""
 
-import os
 import re
-import time
 
 import pytest
+
+from harness.memory import SANITIZED, settled_kb, status_kb
 
 OTHER_SITE = "https://other.orvane.test/landing.html?via=open-url"
 EXIT_ARGS = "invalid args `code` for command `exit`: "
 CHANNEL_ID = "Orvane-Channel-Id"
 WRONG_KEY_LINE = "wrong invoke key"
-# A sanitizer build's allocator keeps freed memory in quarantine: its figures are not the
-# client's, so they are not compared there (the run still checks everything else).
-SANITIZED = bool(os.environ.get("ORVANE_E2E_SANITIZED"))
 # The characters of a Z85-encoded key.
 Z85 = re.escape("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                 ".-:+=^!/*?&<>()[]{}@%$#")
@@ -405,23 +402,6 @@ def test_a_cross_origin_frame_posting_blobs_and_forms_leaves_the_client_running(
     assert client.wait() == 4
 
 
-def rss_kb(pid, field="VmRSS"):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise AssertionError(f"no {field} line for {pid}")
-
-
-def settled_rss_kb(pid, seconds=4.0):
-    readings = []
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        readings.append(rss_kb(pid))
-        time.sleep(0.5)
-    return min(readings)
-
-
 def test_a_frame_flooding_the_message_handler_costs_the_client_little(game, display, launch):
     """A frame of another origin posts 100,000 messages with a wrong key, then one of 256 MiB:
     standard error gets a few lines, the client's memory comes back to within 100 MiB of where
@@ -431,7 +411,7 @@ def test_a_frame_flooding_the_message_handler_costs_the_client_little(game, disp
                headers=[("Content-Security-Policy", "connect-src 'self'")])
     client = launch(display)
     game.wait_for_report("ready", timeout=30)
-    before = settled_rss_kb(client.pid, 2.5)
+    before = settled_kb(status_kb, client.pid, 2.5)
     assert game.wait_for_report("flooded", timeout=180) == {"sent": True}
     flood = game.wait_for_reports("flood", where=lambda r: r.port == 8443, timeout=30)[0].value
     refusal = {"state": "rejected", "reason": refused("plugin:process|restart"),
@@ -444,8 +424,8 @@ def test_a_frame_flooding_the_message_handler_costs_the_client_little(game, disp
     times = sorted(call["ms"] for call in calls)
     # The median: one slow turn of a loaded machine does not count, a busy main thread would.
     assert times[len(times) // 2] < 100, f"answer times after the flood (ms): {times}"
-    after = settled_rss_kb(client.pid)
-    peak = rss_kb(client.pid, "VmHWM")
+    after = settled_kb(status_kb, client.pid)
+    peak = status_kb(client.pid, "VmHWM")
     assert SANITIZED or after - before <= 100 * 1024, \
         f"memory went from {before} to {after} kB (peak {peak} kB); the flood: {flood}"
     stderr = client.stderr

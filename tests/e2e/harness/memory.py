@@ -1,0 +1,38 @@
+"""How much memory a client process holds, read off /proc.
+
+A sanitizer build's allocator keeps freed memory in quarantine: its figures are not the client's,
+so tests do not compare them there (`SANITIZED`; the run still checks everything else)."""
+
+import os
+import time
+
+SANITIZED = bool(os.environ.get("ORVANE_E2E_SANITIZED"))
+
+
+def status_kb(pid, field="VmRSS"):
+    """A field of /proc/PID/status in kB: VmRSS (resident now), VmHWM (the peak), ..."""
+    return _field_kb(f"/proc/{pid}/status", field)
+
+
+def pss_kb(pid):
+    """Proportional set size of one process, in kB."""
+    return _field_kb(f"/proc/{pid}/smaps_rollup", "Pss")
+
+
+def settled_kb(read, pid, seconds=4.0):
+    """The lowest of `read(pid)` taken every half second for `seconds`: buffers in flight come
+    and go, a leak stays."""
+    readings = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        readings.append(read(pid))
+        time.sleep(0.5)
+    return min(readings)
+
+
+def _field_kb(path, field):
+    with open(path) as lines:
+        for line in lines:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError(f"no {field} line in {path}")
