@@ -163,6 +163,25 @@ def test_an_unreachable_game_gets_the_retry_page_and_comes_back_by_itself(
     assert client.wait() == 0
 
 
+def test_the_game_cannot_go_back_to_the_retry_page(game, display, launch, tmp_path):
+    """Each showing of the built-in page leaves an entry in the view's history; a game page that
+    goes back to one, or to the oldest, stays where it is."""
+    game.go_down()
+    client = launch(display)
+    window = client.window()
+    wait_for_look(display, window, tmp_path / "unreachable.png", erring, "the retry page")
+    game.route("/launcher.php", page="history_back.html")
+    game.come_up()
+    shown = game.wait_for_report("back:shown", timeout=70)
+    assert shown["length"] > 1, shown
+    game.wait_for_report("back:stayed", timeout=30)
+    assert len(game.wait_for_reports("back:shown")) == 1
+    look = look_at(display, window, tmp_path / "after-back.png")
+    assert not (look.painted and erring(look)), look
+    client.close_window()
+    assert client.wait() == 0
+
+
 def test_a_server_that_drops_the_connection_gets_the_retry_page_and_tries_again(
         game, display, launch, tmp_path):
     game.route("/launcher.php", drop=True)
