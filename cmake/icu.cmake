@@ -50,7 +50,8 @@ add_custom_command(
   OUTPUT ${icu_data_source}
   COMMAND ${CMAKE_COMMAND} -E rm -rf full items package
   COMMAND ${CMAKE_COMMAND} -E make_directory full items package
-  COMMAND ${CMAKE_AR} x --output full ${ORVANE_ICU_data_ARCHIVE} ${icu_data_member}
+  # Extracted from inside its folder: not every archiver takes --output (LLVM's 14 does not).
+  COMMAND ${CMAKE_COMMAND} -E chdir full ${CMAKE_AR} x ${ORVANE_ICU_data_ARCHIVE} ${icu_data_member}
   COMMAND ${CMAKE_OBJCOPY} -O binary --only-section=.rodata full/${icu_data_member}
           full/${icu_data_name}.dat
   COMMAND ${ORVANE_ICUPKG} -x items.txt -d items full/${icu_data_name}.dat
