@@ -22,7 +22,8 @@ UserAction FreshPresses::key_pressed(std::uint32_t keycode, std::uint32_t keyval
   // A key already down repeats; a press shown again after its release carries the time of the
   // press it copies.
   if (down_.contains(keycode)) return UserAction::kNone;
-  if (const auto last = last_press_.find(keycode); last != last_press_.end() && last->second == time)
+  if (const auto last = last_press_.find(keycode);
+      last != last_press_.end() && last->second == time)
     return UserAction::kNone;
   down_.insert(keycode);
   last_press_[keycode] = time;

@@ -129,7 +129,8 @@ void connect_navigation(const App& app, const std::string& label, WebKitWebView*
           webkit_policy_decision_use(decision);
           return TRUE;
         }
-        if (handler(*target, gesture_of(action, request, own_origin)) == NavigationVerdict::kAllow) {
+        if (handler(*target, gesture_of(action, request, own_origin)) ==
+            NavigationVerdict::kAllow) {
           webkit_policy_decision_use(decision);
         } else {
           webkit_policy_decision_ignore(decision);
@@ -193,8 +194,8 @@ void connect_input(const App& app, WebKitWebView* view) {
     if (event->type == GDK_BUTTON_PRESS) {
       action = UserAction::kPointer;
     } else if (event->type == GDK_KEY_PRESS) {
-      action = presses->key_pressed(event->key.hardware_keycode, event->key.keyval,
-                                    event->key.time);
+      action =
+          presses->key_pressed(event->key.hardware_keycode, event->key.keyval, event->key.time);
     } else if (event->type == GDK_KEY_RELEASE) {
       presses->key_released(event->key.hardware_keycode);
     }

@@ -66,7 +66,9 @@ const Case kHandOffCases[] = {
       {2000, Event::kPageLoad, {}},
       {2010, Event::kAskRedirect, kOpen}}},
     {"ALoadsAllowanceIsNotSavedUp",
-     {kLoad, {10, Event::kPageLoad, {}}, {20, Event::kAskRedirect, kOpen},
+     {kLoad,
+      {10, Event::kPageLoad, {}},
+      {20, Event::kAskRedirect, kOpen},
       {30, Event::kAskRedirect, kReport}}},
     {"PageThatReloadsItselfGetsAFewThenOneAMinute",
      {kLoad,
@@ -83,9 +85,8 @@ const Case kHandOffCases[] = {
       {60030, Event::kAskRedirect, kReport}}},
     // A frame (or a script, or anything the engine does not report as a top-level redirect)
     // asking every five seconds for an hour: nothing, and the game's own redirect still opens.
-    {"FrameAskingForAnHourGetsNothing",
-     then(then({kLoad}, dropped(10, 720, Event::kAskNone, 5000)),
-          {{3600020, Event::kAskRedirect, kOpen}})},
+    {"FrameAskingForAnHourGetsNothing", then(then({kLoad}, dropped(10, 720, Event::kAskNone, 5000)),
+                                             {{3600020, Event::kAskRedirect, kOpen}})},
     {"EngineGestureWithoutARealActionGetsNothing",
      {kLoad, {10, Event::kAskClaimed, kReport}, {20, Event::kAskRedirect, kOpen}}},
     {"ClickOpensOnce",
@@ -116,11 +117,10 @@ const Case kHandOffCases[] = {
       {20, Event::kAskRedirect, kOpen},
       {30, Event::kAskRedirect, kReport}}},
     {"ReportedAgainAfterAnOpen",
-     then(dropped(0, 5, Event::kAskNone),
-          {{100, Event::kUserAction, {}},
-           {110, Event::kAskClaimed, kOpen},
-           {120, Event::kAskNone, kReport},
-           {130, Event::kAskNone, kDrop}})},
+     then(dropped(0, 5, Event::kAskNone), {{100, Event::kUserAction, {}},
+                                           {110, Event::kAskClaimed, kOpen},
+                                           {120, Event::kAskNone, kReport},
+                                           {130, Event::kAskNone, kDrop}})},
 };
 
 // Save dialogs: any download may ask without an action, three in a row and then one each half
