@@ -186,10 +186,8 @@ void connect_process_end(WebKitWebView* view, WebProcessEndHandler handler) {
 void connect_input(const App& app, WebKitWebView* view) {
   // Real, fresh presses, which no page can make, are what lets a page hand an address to the
   // desktop or put up a save dialog; a save dialog needs a pointer press, Enter or Space.
-  // Events another program sends to the window are not the user's.
   auto presses = std::make_shared<FreshPresses>();
   auto on_press = [app, presses](GtkWidget* widget, GdkEvent* event) -> gboolean {
-    if (event->any.send_event) return FALSE;
     UserAction action = UserAction::kNone;
     if (event->type == GDK_BUTTON_PRESS) {
       action = UserAction::kPointer;
