@@ -98,7 +98,8 @@ def test_a_frame_of_another_origin_gets_no_hand_off_in_a_minute(game, display, l
 def test_typing_in_the_chat_earns_no_save_dialog_and_a_click_does(game, display, make_openbox,
                                                                   launch, user):
     """With the dialogs a page may put up on its own used up, the player types in the game's
-    chat and the page starts a download: no dialog. A click, then a download: a dialog."""
+    chat and the page starts a download: no dialog. Enter (what would activate a download
+    control), then a download: a dialog. A click, then a download: a dialog."""
     go, gates = Gate(), [Gate() for _ in range(3)]
     game.route("/go", gate=go)
     steps = [{"do": "wait", "path": "/go"},
@@ -110,6 +111,8 @@ def test_typing_in_the_chat_earns_no_save_dialog_and_a_click_does(game, display,
     typed = len(steps) + 1  # the index of the download right after the typing
     steps += [{"do": "type", "text": "bonjour"},
               {"do": "download", "href": f"{FILE_PATH}?typed", "name": "typed.bin"},
+              {"do": "enter"},
+              {"do": "download", "href": f"{FILE_PATH}?entered", "name": "entered.bin"},
               {"do": "click"},
               {"do": "download", "href": f"{FILE_PATH}?clicked", "name": "clicked.bin"}]
     client, folder = start(game, display, make_openbox, launch, user, steps)
@@ -128,6 +131,11 @@ def test_typing_in_the_chat_earns_no_save_dialog_and_a_click_does(game, display,
     time.sleep(QUIET)  # a dialog would have appeared by now
     assert dialogs(client) == []
     assert not game.reports("unhandled")
+
+    x.press_keys(client.display, client.window(), "Return")
+    dialog = wait_for_dialog(client, timeout=10.0)
+    x.press_keys(client.display, dialog, "Escape")
+    wait_for_dialog_gone(client)
 
     x.click(client.display, client.window(), 300, 300)
     dialog = wait_for_dialog(client, timeout=10.0)
