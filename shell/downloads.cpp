@@ -25,9 +25,11 @@ struct WebviewDownloads::Transfer {
 
 namespace {
 
-// As for hand-offs, but refilled more slowly: a game may offer a file on its own now and then (a
-// report ready after a long computation), not every few seconds.
-constexpr HandOffLimits kSaveDialogLimits{.unprompted_refill = std::chrono::seconds(30)};
+// One per real action, as for hand-offs; without one, any download may ask, a few in a row and
+// then one each half minute: a game may offer a file on its own now and then (a report ready
+// after a long computation), not every few seconds.
+constexpr HandOffLimits kSaveDialogLimits{.unprompted_once_per_load = false,
+                                          .unprompted_refill = std::chrono::seconds(30)};
 
 // The folder the dialog opens in: the user's download folder, else the home folder.
 std::string start_folder() {

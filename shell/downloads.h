@@ -31,7 +31,9 @@ class WebviewDownloads {
   // `partials` notes the hidden files while transfers run; null when there is no data directory.
   void start(WebKitWebView* view, WebKitDownload* download,
              std::shared_ptr<PartialDownloads> partials);
-  // A real button or key press in the view: a page cannot make one.
+  // A real, fresh pointer press in the view, or Enter or Space (what activates the page's own
+  // download control): a page cannot make one. Other keys (typing in the game's chat) earn no
+  // save dialog.
   void note_user_action();
 
  private:

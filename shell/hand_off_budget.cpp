@@ -10,6 +10,8 @@ void HandOffBudget::note_user_action(TimePoint now) {
   spent_on_action_ = 0;
 }
 
+void HandOffBudget::note_page_load() { load_unspent_ = true; }
+
 void HandOffBudget::refill(TimePoint now) {
   while (unprompted_left_ < limits_.unprompted_burst &&
          now - refilled_at_ >= limits_.unprompted_refill) {
@@ -18,6 +20,12 @@ void HandOffBudget::refill(TimePoint now) {
   }
   // A full budget does not save up time: the next refill is a whole period after the next spend.
   if (unprompted_left_ >= limits_.unprompted_burst) refilled_at_ = now;
+}
+
+bool HandOffBudget::may_go_unprompted(Gesture gesture) const {
+  if (unprompted_left_ <= 0) return false;
+  if (!limits_.unprompted_once_per_load) return true;
+  return gesture == Gesture::kPageRedirect && load_unspent_;
 }
 
 HandOffVerdict HandOffBudget::ask(TimePoint now, Gesture gesture) {
@@ -29,8 +37,9 @@ HandOffVerdict HandOffBudget::ask(TimePoint now, Gesture gesture) {
     reported_ = false;
     return HandOffVerdict::kOpen;
   }
-  if (unprompted_left_ > 0) {
+  if (may_go_unprompted(gesture)) {
     --unprompted_left_;
+    load_unspent_ = false;
     reported_ = false;
     return HandOffVerdict::kOpen;
   }

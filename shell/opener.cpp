@@ -148,6 +148,11 @@ void OpenerState::note_user_action() {
   budget_.note_user_action(std::chrono::steady_clock::now());
 }
 
+void OpenerState::note_page_load() {
+  std::lock_guard lock(mutex_);
+  budget_.note_page_load();
+}
+
 bool OpenerState::admit_hand_off(std::string_view address, Gesture gesture) {
   HandOffVerdict verdict;
   {

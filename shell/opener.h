@@ -57,8 +57,10 @@ struct OpenerState {
     return open_external(address, program);
   }
 
-  // A real button or key press on one of the application's windows.
+  // A real, fresh button or key press on one of the application's web views.
   void note_user_action();
+  // A web view's top frame has committed a page of its window's own site.
+  void note_page_load();
 
   // Whether a hand-off a page asked for may go to the desktop now (see HandOffBudget). The first
   // of a run of refused ones is noted on standard error, with the address escaped and cut.

@@ -1,5 +1,6 @@
 #include "shell/webview_window.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
 #include "shell/page_scripts.h"
+#include "shell/user_action.h"
 #include "shell/web_context.h"
 
 namespace orvane::shell {
@@ -85,12 +87,34 @@ void forward_navigation_button(WebKitWebView* view, const GdkEventButton* event)
                                       nullptr);
 }
 
+std::string header(WebKitURIRequest* request, const char* name) {
+  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
+}
+
+// What a navigation may spend of the hand-off budget. The engine says nothing of the frame that
+// asks for a navigation, nor of its document, when it first asks; a redirect it follows carries
+// the request headers it set itself, which no page can set: "Sec-Fetch-Dest" tells a top-level
+// load from a frame's. The referrer only narrows that: a page can leave it out or cut it, never
+// name another origin, so a top-level navigation that a frame of another origin started (or
+// that hides where it came from) gets nothing.
+Gesture gesture_of(WebKitNavigationAction* action, WebKitURIRequest* request,
+                   const std::string& own_origin) {
+  if (webkit_navigation_action_is_user_gesture(action)) return Gesture::kClaimed;
+  if (!webkit_navigation_action_is_redirect(action)) return Gesture::kNone;
+  if (header(request, "Sec-Fetch-Dest") != "document") return Gesture::kNone;
+  const auto referrer = url::parse(header(request, "Referer"));
+  return referrer && referrer->origin() == own_origin ? Gesture::kPageRedirect : Gesture::kNone;
+}
+
 void connect_navigation(const App& app, const std::string& label, WebKitWebView* view,
-                        NavigationHandler handler) {
+                        NavigationHandler handler, std::string own_origin) {
   connect_signal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
       view, "decide-policy",
-      [app, label, handler = std::move(handler)](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                 WebKitPolicyDecisionType type) -> gboolean {
+      [app, label, handler = std::move(handler), own_origin = std::move(own_origin)](
+          WebKitWebView*, WebKitPolicyDecision* decision,
+          WebKitPolicyDecisionType type) -> gboolean {
         // New-window and response decisions keep the engine's default.
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !handler) return FALSE;
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -105,9 +129,8 @@ void connect_navigation(const App& app, const std::string& label, WebKitWebView*
           webkit_policy_decision_use(decision);
           return TRUE;
         }
-        const Gesture gesture =
-            webkit_navigation_action_is_user_gesture(action) ? Gesture::kClaimed : Gesture::kNone;
-        if (handler(*target, gesture) == NavigationVerdict::kAllow) {
+        if (handler(*target, gesture_of(action, request, own_origin)) ==
+            NavigationVerdict::kAllow) {
           webkit_policy_decision_use(decision);
         } else {
           webkit_policy_decision_ignore(decision);
@@ -161,19 +184,35 @@ void connect_process_end(WebKitWebView* view, WebProcessEndHandler handler) {
 }
 
 void connect_input(const App& app, WebKitWebView* view) {
-  // Real presses, which no page can make, are what lets a page hand an address to the desktop
-  // or put up a save dialog.
-  auto on_press = [app](GtkWidget* widget, GdkEvent* event) -> gboolean {
-    if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS) {
-      if (auto opener = app.state<OpenerState>()) opener->note_user_action();
-      if (auto downloads = app.core().downloads_of(WEBKIT_WEB_VIEW(widget))) {
-        downloads->note_user_action();
-      }
+  // Real, fresh presses, which no page can make, are what lets a page hand an address to the
+  // desktop or put up a save dialog; a save dialog needs a pointer press, Enter or Space.
+  auto presses = std::make_shared<FreshPresses>();
+  auto on_press = [app, presses](GtkWidget* widget, GdkEvent* event) -> gboolean {
+    UserAction action = UserAction::kNone;
+    if (event->type == GDK_BUTTON_PRESS) {
+      action = UserAction::kPointer;
+    } else if (event->type == GDK_KEY_PRESS) {
+      action =
+          presses->key_pressed(event->key.hardware_keycode, event->key.keyval, event->key.time);
+    } else if (event->type == GDK_KEY_RELEASE) {
+      presses->key_released(event->key.hardware_keycode);
+    }
+    if (action == UserAction::kNone) return FALSE;
+    if (auto opener = app.state<OpenerState>()) opener->note_user_action();
+    if (action == UserAction::kOtherKey) return FALSE;
+    if (auto downloads = app.core().downloads_of(WEBKIT_WEB_VIEW(widget))) {
+      downloads->note_user_action();
     }
     return FALSE;
   };
   connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "button-press-event", on_press);
   connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "key-press-event", on_press);
+  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "key-release-event", on_press);
+  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "focus-out-event",
+                                                  [presses](GtkWidget*, GdkEvent*) -> gboolean {
+                                                    presses->forget_keys();
+                                                    return FALSE;
+                                                  });
   auto on_button = [](WebKitWebView* view, GdkEventButton* event) -> gboolean {
     if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
     if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
@@ -184,6 +223,20 @@ void connect_input(const App& app, WebKitWebView* view) {
   connect_signal<gboolean(WebKitWebView*, GdkEventButton*)>(view, "button-press-event", on_button);
   connect_signal<gboolean(WebKitWebView*, GdkEventButton*)>(view, "button-release-event",
                                                             on_button);
+}
+
+// Each top-level load of a page of the window's own site may hand one address to the desktop
+// without a user action (its redirect off the site after a login).
+void connect_page_loads(const App& app, WebKitWebView* view, std::string own_origin) {
+  connect_signal<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed",
+      [app, own_origin = std::move(own_origin)](WebKitWebView* view, WebKitLoadEvent event) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        const gchar* uri = webkit_web_view_get_uri(view);
+        const auto page = url::parse(uri ? uri : "");
+        if (!page || page->origin() != own_origin) return;
+        if (auto opener = app.state<OpenerState>()) opener->note_page_load();
+      });
 }
 
 // Dropped files are taken by the shell and reported as a window event; the page never sees them.
@@ -376,7 +429,10 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
     webkit_input_method_context_set_enable_preedit(input, FALSE);
   }
 
-  if (navigation_handler_) connect_navigation(app_, label_, view, navigation_handler_);
+  if (navigation_handler_) {
+    connect_navigation(app_, label_, view, navigation_handler_, start_address_.origin());
+  }
+  connect_page_loads(app_, view, start_address_.origin());
   connect_load_events(view, load_failure_handler_, committed_handler_);
   if (process_end_handler_) connect_process_end(view, process_end_handler_);
   connect_input(app_, view);

@@ -29,6 +29,14 @@ def open_nav_page(game, display, launch, case, **launch_args):
     return client, game.wait_for_report("ready")
 
 
+def click_the_link(game, client, ready, times=1):
+    """Clicks the page's link as the player would (the page waits for each click with
+    e2eCase.real): only a real click lets a navigation be handed to the desktop."""
+    for count in range(1, times + 1):
+        x.click(client.display, client.window(), ready["x"], ready["y"])
+        game.wait_for_reports("clicked", count=count)
+
+
 def launched(user):
     return [(entry["program"], entry["args"]) for entry in user.launches()]
 
@@ -98,8 +106,10 @@ LINKS = [
 @pytest.mark.parametrize("link", LINKS, ids=[link.name for link in LINKS])
 def test_where_a_link_leads(link, game, display, launch, user):
     times = 1 if link.lands else 2
-    _, ready = open_nav_page(game, display, launch,
-                             {"action": "click", "href": link.href, "times": times})
+    client, ready = open_nav_page(game, display, launch,
+                                  {"action": "click", "href": link.href, "times": times,
+                                   "real": True})
+    click_the_link(game, client, ready, times)
     if link.lands:
         landed = game.wait_for_report("landed")
         assert landed == {"url": link.lands, "top": True}
@@ -124,13 +134,15 @@ def test_a_script_location_change_off_the_site_is_dropped(address, game, display
     assert not game.reports("landed")
 
 
-def test_a_frame_of_another_site_is_refused_and_handed_out_each_time_it_loads(game, display,
-                                                                              launch, user):
+def test_a_frame_of_another_site_is_refused_and_nothing_is_handed_out(game, display, launch,
+                                                                     user):
+    """A frame's load is no user action and no top-level redirect: nothing goes to the
+    desktop, however often the page gives the frame the address."""
     address = "https://other.orvane.test/landing.html?via=frame"
     _, ready = open_nav_page(game, display, launch,
                              {"action": "frame", "href": address, "times": 3, "gap": 1000})
     assert_still_on_the_page(game, ready)
-    assert launched(user) == [("xdg-open", [address])] * 3
+    assert launched(user) == []
     assert not requests_to(game, "other.orvane.test")
     assert not game.reports("landed")
 
@@ -140,19 +152,18 @@ HAND_OFF_LINE = "dropped a hand-off to the desktop"
 
 
 def test_hand_off_flood_is_bounded_and_a_real_click_still_opens(game, display, launch, user):
-    """200 script navigations to another site in two seconds and ten frames of it open a few
-    browser tabs, not 210, with one line on standard error; a real click on a link to another
-    site right after still opens it, once."""
+    """200 script navigations to another site in two seconds and ten frames of it open no
+    browser tab, with one line on standard error; a real click on a link to another site right
+    after still opens it, once."""
     client, ready = open_nav_page(game, display, launch,
                                   {"action": "flood", "flood": FLOOD, "times": 200, "frames": 10,
                                    "href": OTHER_SITE, "settle": 4000})
     game.wait_for_report("flooded", timeout=60)
     time.sleep(QUIET)
-    flooded = [entry for entry in user.launches() if entry["args"][0].startswith(FLOOD)]
-    # Three without a user action, and one more for each five seconds the flood took at most.
-    assert 1 <= len(flooded) <= 5, f"{len(flooded)} launches for the flood"
+    # Neither script navigations nor frames are user actions or top-level redirects.
+    assert user.launches() == []
     lines = [line for line in client.stderr.splitlines() if HAND_OFF_LINE in line]
-    assert 1 <= len(lines) <= len(flooded), client.stderr
+    assert len(lines) == 1, client.stderr
     assert all(len(line) < 400 for line in lines), lines
 
     x.click(display.name, client.window(), ready["x"], ready["y"])
@@ -230,7 +241,9 @@ def test_without_any_launcher_the_navigation_is_dropped_and_nothing_else_happens
         game, display, launch, user):
     env = only_fake_launchers(user, *FAKE_LAUNCHERS)
     client, ready = open_nav_page(game, display, launch,
-                                  {"action": "click", "href": OTHER_SITE, "times": 2}, env=env)
+                                  {"action": "click", "href": OTHER_SITE, "times": 2,
+                                   "real": True}, env=env)
+    click_the_link(game, client, ready, 2)
     assert_still_on_the_page(game, ready)
     assert not user.launches()
     assert not game.reports("landed")
@@ -248,8 +261,9 @@ def test_without_any_launcher_the_navigation_is_dropped_and_nothing_else_happens
 def test_the_next_launcher_is_tried_when_one_is_missing(removed, program, args, game, display,
                                                         launch, user):
     env = only_fake_launchers(user, *removed)
-    _, ready = open_nav_page(game, display, launch,
-                             {"action": "click", "href": OTHER_SITE}, env=env)
+    client, ready = open_nav_page(game, display, launch,
+                                  {"action": "click", "href": OTHER_SITE, "real": True}, env=env)
+    click_the_link(game, client, ready)
     assert_still_on_the_page(game, ready)
     time.sleep(0.5)
     assert launched(user) == [(program, args)]
@@ -257,7 +271,9 @@ def test_the_next_launcher_is_tried_when_one_is_missing(removed, program, args, 
 
 def test_a_launch_leaves_no_child_of_the_client_and_runs_detached(game, display, launch, user):
     client, ready = open_nav_page(game, display, launch,
-                                  {"action": "click", "href": "tel:+33123456789", "times": 3})
+                                  {"action": "click", "href": "tel:+33123456789", "times": 3,
+                                   "real": True})
+    click_the_link(game, client, ready, 3)
     assert_still_on_the_page(game, ready)
     time.sleep(0.5)
     launches = user.launches()
@@ -287,8 +303,10 @@ def test_a_slow_launcher_does_not_hold_up_the_client(game, display, launch, user
 
     client, ready = open_nav_page(game, display, launch,
                                   {"action": "click", "href": OTHER_SITE, "times": 2,
-                                   "probe": True, "settle": 500})
-    probes = [r.value for r in game.wait_for_reports("probe", count=2, timeout=25)]
+                                   "real": True, "probe": True, "settle": 500})
+    for count in (1, 2):
+        x.click(client.display, client.window(), ready["x"], ready["y"])
+        probes = [r.value for r in game.wait_for_reports("probe", count=count, timeout=25)]
     assert_still_on_the_page(game, ready)
     launches = user.launches()
     assert len(launches) == 2

@@ -1,9 +1,12 @@
-// The bound on hand-offs to the desktop: a few per real user action, a few more without one.
+// The bound on hand-offs to the desktop: one per real user action, one without one per top-level
+// load of a page of the window's own site; and the save dialogs' bound, which lets any download
+// ask a few times without an action.
 
 #include "shell/hand_off_budget.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-enum class Event { kUserAction, kAskClaimed, kAskNone };
+enum class Event { kUserAction, kPageLoad, kAskClaimed, kAskRedirect, kAskNone };
 
 struct Step {
   int at_ms;
@@ -29,12 +32,12 @@ constexpr auto kOpen = HandOffVerdict::kOpen;
 constexpr auto kReport = HandOffVerdict::kDropAndReport;
 constexpr auto kDrop = HandOffVerdict::kDrop;
 
-// A flood of `count` asks without a user action from `from_ms`, one a millisecond; the first
-// three open (the unprompted burst), the next is reported, the rest dropped in silence.
-std::vector<Step> flood(int from_ms, int count, Event event = Event::kAskNone) {
+// `count` asks from `from_ms`, `every_ms` apart, all dropped (the first reported when `report`).
+std::vector<Step> dropped(int from_ms, int count, Event event, int every_ms = 1,
+                          bool report = true) {
   std::vector<Step> steps;
   for (int i = 0; i < count; ++i) {
-    steps.push_back({from_ms + i, event, i < 3 ? kOpen : (i == 3 ? kReport : kDrop)});
+    steps.push_back({from_ms + i * every_ms, event, report && i == 0 ? kReport : kDrop});
   }
   return steps;
 }
@@ -44,74 +47,147 @@ std::vector<Step> then(std::vector<Step> first, const std::vector<Step>& more) {
   return first;
 }
 
-const Case kCases[] = {
-    {"OneRedirectOffTheSite", {{0, Event::kAskNone, kOpen}}},
-    {"FloodWithoutUserAction", flood(0, 200)},
-    {"FloodClaimingAGestureWithoutARealAction", flood(0, 200, Event::kAskClaimed)},
-    {"RealClickRightAfterAFlood",
-     then(flood(0, 200), {{250, Event::kUserAction, {}}, {300, Event::kAskClaimed, kOpen}})},
-    {"RealClickOpensOnceNotTwice", then(flood(0, 10), {{250, Event::kUserAction, {}},
-                                                       {260, Event::kAskClaimed, kOpen},
-                                                       {270, Event::kAskClaimed, kReport},
-                                                       {280, Event::kAskClaimed, kDrop}})},
-    {"ActionNotClaimedByTheEngineDoesNotOpen",
-     then(flood(0, 10), {{250, Event::kUserAction, {}}, {260, Event::kAskNone, kDrop}})},
-    {"ActionTooLongAgo",
-     then(flood(0, 10), {{250, Event::kUserAction, {}}, {2251, Event::kAskClaimed, kDrop}})},
-    {"ActionAtTheEdgeOfItsWindow",
-     then(flood(0, 10), {{250, Event::kUserAction, {}}, {2250, Event::kAskClaimed, kOpen}})},
-    {"EveryClickOpensOnce", then(flood(0, 10), {{1000, Event::kUserAction, {}},
-                                                {1010, Event::kAskClaimed, kOpen},
-                                                {1500, Event::kUserAction, {}},
-                                                {1510, Event::kAskClaimed, kOpen},
-                                                {1600, Event::kUserAction, {}},
-                                                {1610, Event::kAskClaimed, kOpen}})},
-    {"ClicksKeepTheUnpromptedBurst",
+// A load of a page of the window's site.
+const Step kLoad{0, Event::kPageLoad, {}};
+
+const Case kHandOffCases[] = {
+    {"RedirectAfterALoginOpensOnce",
+     {kLoad,
+      {10, Event::kAskRedirect, kOpen},
+      {20, Event::kAskRedirect, kReport},
+      {6000, Event::kAskRedirect, kDrop}}},
+    {"RedirectWithoutALoad", {{0, Event::kAskRedirect, kReport}}},
+    {"EachLoadOpensOnce",
+     {kLoad,
+      {10, Event::kAskRedirect, kOpen},
+      {1000, Event::kPageLoad, {}},
+      {1010, Event::kAskRedirect, kOpen},
+      {1020, Event::kAskRedirect, kReport},
+      {2000, Event::kPageLoad, {}},
+      {2010, Event::kAskRedirect, kOpen}}},
+    {"ALoadsAllowanceIsNotSavedUp",
+     {kLoad,
+      {10, Event::kPageLoad, {}},
+      {20, Event::kAskRedirect, kOpen},
+      {30, Event::kAskRedirect, kReport}}},
+    {"PageThatReloadsItselfGetsAFewThenOneAMinute",
+     {kLoad,
+      {10, Event::kAskRedirect, kOpen},
+      {20, Event::kPageLoad, {}},
+      {30, Event::kAskRedirect, kOpen},
+      {40, Event::kPageLoad, {}},
+      {50, Event::kAskRedirect, kOpen},
+      {60, Event::kPageLoad, {}},
+      {70, Event::kAskRedirect, kReport},
+      {59999, Event::kAskRedirect, kDrop},
+      {60010, Event::kAskRedirect, kOpen},
+      {60020, Event::kPageLoad, {}},
+      {60030, Event::kAskRedirect, kReport}}},
+    // A frame (or a script, or anything the engine does not report as a top-level redirect)
+    // asking every five seconds for an hour: nothing, and the game's own redirect still opens.
+    {"FrameAskingForAnHourGetsNothing", then(then({kLoad}, dropped(10, 720, Event::kAskNone, 5000)),
+                                             {{3600020, Event::kAskRedirect, kOpen}})},
+    {"EngineGestureWithoutARealActionGetsNothing",
+     {kLoad, {10, Event::kAskClaimed, kReport}, {20, Event::kAskRedirect, kOpen}}},
+    {"ClickOpensOnce",
      {{0, Event::kUserAction, {}},
       {10, Event::kAskClaimed, kOpen},
-      {20, Event::kAskNone, kOpen},
-      {30, Event::kAskNone, kOpen},
-      {40, Event::kAskNone, kOpen},
-      {50, Event::kAskNone, kReport}}},
-    {"OneMoreAfterTheRefill", then(flood(0, 10), {{4999, Event::kAskNone, kDrop},
-                                                  {5000, Event::kAskNone, kOpen},
-                                                  {5001, Event::kAskNone, kReport}})},
-    {"RefillStopsAtTheBurst", then(flood(0, 4), {{60000, Event::kAskNone, kOpen},
-                                                 {60001, Event::kAskNone, kOpen},
-                                                 {60002, Event::kAskNone, kOpen},
-                                                 {60003, Event::kAskNone, kReport}})},
-    {"ReportedAgainAfterAnOpen", then(flood(0, 10), {{5000, Event::kAskNone, kOpen},
-                                                     {5001, Event::kAskNone, kReport},
-                                                     {5002, Event::kAskNone, kDrop}})},
-    {"FramesThatRetrySlowly",
-     {{0, Event::kAskNone, kOpen},
-      {1000, Event::kAskNone, kOpen},
-      {2000, Event::kAskNone, kOpen},
-      {3000, Event::kAskNone, kReport},
-      {5000, Event::kAskNone, kOpen}}},
+      {20, Event::kAskClaimed, kReport},
+      {30, Event::kAskClaimed, kDrop}}},
+    {"OneClickAskingForThirtyFiveAddresses",
+     then({kLoad, {5, Event::kUserAction, {}}, {10, Event::kAskClaimed, kOpen}},
+          dropped(11, 34, Event::kAskClaimed))},
+    {"ActionNotClaimedByTheEngineDoesNotOpen",
+     {{0, Event::kUserAction, {}}, {10, Event::kAskNone, kReport}}},
+    {"ActionTooLongAgo", {{0, Event::kUserAction, {}}, {2001, Event::kAskClaimed, kReport}}},
+    {"ActionAtTheEdgeOfItsWindow",
+     {{0, Event::kUserAction, {}}, {2000, Event::kAskClaimed, kOpen}}},
+    {"EveryClickOpensOnce",
+     {{1000, Event::kUserAction, {}},
+      {1010, Event::kAskClaimed, kOpen},
+      {1020, Event::kAskClaimed, kReport},
+      {1500, Event::kUserAction, {}},
+      {1510, Event::kAskClaimed, kOpen},
+      {1600, Event::kUserAction, {}},
+      {1610, Event::kAskClaimed, kOpen}}},
+    {"ClicksKeepTheLoadsAllowance",
+     {kLoad,
+      {5, Event::kUserAction, {}},
+      {10, Event::kAskClaimed, kOpen},
+      {20, Event::kAskRedirect, kOpen},
+      {30, Event::kAskRedirect, kReport}}},
+    {"ReportedAgainAfterAnOpen",
+     then(dropped(0, 5, Event::kAskNone), {{100, Event::kUserAction, {}},
+                                           {110, Event::kAskClaimed, kOpen},
+                                           {120, Event::kAskNone, kReport},
+                                           {130, Event::kAskNone, kDrop}})},
 };
 
-class HandOffs : public ::testing::TestWithParam<Case> {};
+// Save dialogs: any download may ask without an action, three in a row and then one each half
+// minute; each real action allows one more.
+constexpr HandOffLimits kDialogLimits{.unprompted_once_per_load = false,
+                                      .unprompted_refill = std::chrono::seconds(30)};
 
-TEST_P(HandOffs, Verdicts) {
+const Case kDialogCases[] = {
+    {"ThreeWithoutAnAction",
+     {{0, Event::kAskClaimed, kOpen},
+      {10, Event::kAskClaimed, kOpen},
+      {20, Event::kAskClaimed, kOpen},
+      {30, Event::kAskClaimed, kReport},
+      {40, Event::kAskClaimed, kDrop}}},
+    {"OneMoreAfterHalfAMinute",
+     {{0, Event::kAskClaimed, kOpen},
+      {10, Event::kAskClaimed, kOpen},
+      {20, Event::kAskClaimed, kOpen},
+      {29999, Event::kAskClaimed, kReport},
+      {30000, Event::kAskClaimed, kOpen},
+      {30001, Event::kAskClaimed, kReport}}},
+    {"ActionAfterTheThree",
+     {{0, Event::kAskClaimed, kOpen},
+      {10, Event::kAskClaimed, kOpen},
+      {20, Event::kAskClaimed, kOpen},
+      {30, Event::kAskClaimed, kReport},
+      {1000, Event::kUserAction, {}},
+      {1010, Event::kAskClaimed, kOpen},
+      {1020, Event::kAskClaimed, kReport}}},
+};
+
+void run(const Case& c, HandOffLimits limits) {
   const auto start = HandOffBudget::TimePoint{} + std::chrono::hours(1);
-  HandOffBudget budget(start);
-  const Case& c = GetParam();
+  HandOffBudget budget(start, limits);
   for (const Step& step : c.steps) {
     const auto now = start + milliseconds(step.at_ms);
-    if (step.event == Event::kUserAction) {
-      budget.note_user_action(now);
-      continue;
+    switch (step.event) {
+      case Event::kUserAction:
+        budget.note_user_action(now);
+        continue;
+      case Event::kPageLoad:
+        budget.note_page_load();
+        continue;
+      case Event::kAskClaimed:
+        EXPECT_EQ(budget.ask(now, Gesture::kClaimed), step.verdict) << "at " << step.at_ms;
+        continue;
+      case Event::kAskRedirect:
+        EXPECT_EQ(budget.ask(now, Gesture::kPageRedirect), step.verdict) << "at " << step.at_ms;
+        continue;
+      case Event::kAskNone:
+        EXPECT_EQ(budget.ask(now, Gesture::kNone), step.verdict) << "at " << step.at_ms;
+        continue;
     }
-    const Gesture gesture = step.event == Event::kAskClaimed ? Gesture::kClaimed : Gesture::kNone;
-    EXPECT_EQ(budget.ask(now, gesture), step.verdict) << "at " << step.at_ms << " ms";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HandOffs, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+std::string name_of(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.name);
+}
+
+class HandOffs : public ::testing::TestWithParam<Case> {};
+TEST_P(HandOffs, Verdicts) { run(GetParam(), HandOffLimits{}); }
+INSTANTIATE_TEST_SUITE_P(Table, HandOffs, ::testing::ValuesIn(kHandOffCases), name_of);
+
+class SaveDialogs : public ::testing::TestWithParam<Case> {};
+TEST_P(SaveDialogs, Verdicts) { run(GetParam(), kDialogLimits); }
+INSTANTIATE_TEST_SUITE_P(Table, SaveDialogs, ::testing::ValuesIn(kDialogCases), name_of);
 
 }  // namespace
 }  // namespace orvane::shell
