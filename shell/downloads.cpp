@@ -79,7 +79,8 @@ void forget_partial(const std::shared_ptr<PartialDownloads>& partials, const std
 // rather than saved, never saved unjudged.
 bool is_attachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
-  const char* value = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  const char* value =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
   if (value == nullptr) return false;
   std::string_view type(value);
   type = type.substr(0, type.find(';'));
@@ -92,9 +93,8 @@ bool is_attachment(WebKitURIResponse* response) {
 constexpr const char* kDownloadsKey = "orvane-downloads";
 
 void cancel_soon(WebKitDownload* download) {
-  post_to_main([held = GRef<WebKitDownload>::retain(download)] {
-    webkit_download_cancel(held.get());
-  });
+  post_to_main(
+      [held = GRef<WebKitDownload>::retain(download)] { webkit_download_cancel(held.get()); });
 }
 
 }  // namespace
@@ -150,7 +150,8 @@ WebviewDownloads::~WebviewDownloads() {
 
 bool WebviewDownloads::decide_response(WebKitResponsePolicyDecision* decision) {
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-  if (!is_attachment(response) && webkit_response_policy_decision_is_mime_type_supported(decision)) {
+  if (!is_attachment(response) &&
+      webkit_response_policy_decision_is_mime_type_supported(decision)) {
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
     return true;
   }

@@ -62,7 +62,7 @@ class WebviewDownloads {
   DownloadHandler handler_;
   SaveDialog dialog_;
   GtkWindow* parent_;
-  std::string page_address_;    // the top-level page last committed
+  std::string page_address_;  // the top-level page last committed
   // A page load let through as a download, until the engine starts it.
   std::optional<DownloadStart> expected_;
   std::vector<std::shared_ptr<Transfer>> transfers_;

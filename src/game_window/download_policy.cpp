@@ -54,11 +54,16 @@ DownloadDecision decide_download(const shell::DownloadStart& start, std::string_
 
 std::string_view refusal_reason(DownloadDecision decision) {
   switch (decision) {
-    case DownloadDecision::kRefuseOtherPage: return "the page is not the game's";
-    case DownloadDecision::kRefuseOtherOrigin: return "a document of another origin started it";
-    case DownloadDecision::kRefuseUnknown: return "the document that started it is unknown";
-    case DownloadDecision::kRefuseOffSite: return "the file does not come from the game's origin";
-    case DownloadDecision::kAsk: break;
+    case DownloadDecision::kRefuseOtherPage:
+      return "the page is not the game's";
+    case DownloadDecision::kRefuseOtherOrigin:
+      return "a document of another origin started it";
+    case DownloadDecision::kRefuseUnknown:
+      return "the document that started it is unknown";
+    case DownloadDecision::kRefuseOffSite:
+      return "the file does not come from the game's origin";
+    case DownloadDecision::kAsk:
+      break;
   }
   return "refused";
 }

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadPolicy, ::testing::ValuesIn(kCases),
 
 TEST(DownloadPolicyHost, FollowsTheConfiguredHost) {
   const shell::DownloadStart start{kLink, "https://rizedadodo.orvane.fr/f", "",
-                                   "https://rizedadodo.orvane.fr/", "https://rizedadodo.orvane.fr/"};
+                                   "https://rizedadodo.orvane.fr/",
+                                   "https://rizedadodo.orvane.fr/"};
   EXPECT_EQ(decide_download(start, "rizedadodo.orvane.fr"), DownloadDecision::kAsk);
   EXPECT_EQ(decide_download(start, "game.orvane.test"), DownloadDecision::kRefuseOtherPage);
 }

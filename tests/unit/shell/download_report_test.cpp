@@ -1,9 +1,8 @@
 // The diagnostic line for a refused download quotes page addresses escaped and bounded.
 
-#include "shell/download.h"
-
 #include <gtest/gtest.h>
 
+#include "shell/download.h"
 #include "shell/log_text.h"
 
 namespace orvane::shell {
@@ -50,9 +49,8 @@ const Case kCases[] = {
      "a document of another origin started it"},
     {"LongAddressIsCut", kRefuseOtherOrigin, std::string(100000, 'x'), std::string(201, 'y'),
      "orvane: refused a download of \"" + std::string(kLogTextLimit, 'x') +
-         std::string(kLogCutMark) + "\" started by \"" +
-         std::string(kLogTextLimit, 'y') + std::string(kLogCutMark) +
-         "\": a document of another origin started it"},
+         std::string(kLogCutMark) + "\" started by \"" + std::string(kLogTextLimit, 'y') +
+         std::string(kLogCutMark) + "\": a document of another origin started it"},
     {"AddressAtTheBoundIsWhole", kRefuseOtherOrigin, std::string(kLogTextLimit, 'x'), "",
      "orvane: refused a download of \"" + std::string(kLogTextLimit, 'x') +
          "\" started by \"\": a document of another origin started it"},
