@@ -86,8 +86,9 @@ bool is_attachment(WebKitURIResponse* response) {
   type = type.substr(0, type.find(';'));
   while (!type.empty() && g_ascii_isspace(type.front())) type.remove_prefix(1);
   while (!type.empty() && g_ascii_isspace(type.back())) type.remove_suffix(1);
-  return g_ascii_strncasecmp(type.data(), "attachment", type.size()) == 0 &&
-         type.size() == std::string_view("attachment").size();
+  constexpr std::string_view kAttachment = "attachment";
+  return type.size() == kAttachment.size() &&
+         g_ascii_strncasecmp(type.data(), kAttachment.data(), kAttachment.size()) == 0;
 }
 
 constexpr const char* kDownloadsKey = "orvane-downloads";
