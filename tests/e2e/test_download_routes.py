@@ -117,3 +117,24 @@ def test_the_game_page_still_saves_its_file_after_a_refused_frame(game, display,
                what=f"{saved} to be written")
     assert saved.read_bytes() == SERVED
     assert len(refusal_lines(client)) == 1
+
+
+def test_refused_downloads_write_a_few_lines_however_many_there_are(game, display, make_openbox,
+                                                                     launch, user):
+    count = 40
+    gate = Gate()
+    game.route("/go", gate=gate)
+    steps = [{"do": "wait", "path": "/go"}]
+    steps += [{"do": "object", "data": f"{OTHER_PORT}{FILE_PATH}?{n}"} for n in range(count)]
+    client, folder = start(game, display, make_openbox, launch, user, steps,
+                           file_headers=ATTACHMENT)
+    gate.open()
+
+    game.wait_for_requests(FILE_PATH, count)
+    wait_for_refusals(client, 5)
+    time.sleep(2.0)  # every refusal has been made by now
+    # The first few get a line each; the rest are counted, and told in one line a minute later.
+    assert len(refusal_lines(client)) == 5, refusal_lines(client)
+    assert len(client.stderr.encode()) < 4096, client.stderr[:3000]
+    assert dialogs(client) == []
+    assert list(folder.iterdir()) == []
