@@ -9,11 +9,11 @@ import time
 
 import pytest
 
+from harness import display as x
 from harness.game_server import Gate
 from harness.procs import wait_until
 from test_downloads import (FILE_PATH, SERVED, dialogs, home_files, new_home_files, refusal_lines,
                             start, wait_for_dialog, wait_for_dialog_gone, wait_for_refusals)
-from harness import display as x
 
 GAME = "https://game.orvane.test"
 OTHER_PORT = "https://game.orvane.test:8443"
@@ -33,7 +33,7 @@ def route_frame_pages(game):
 
 
 def assert_refused_quietly(client, user, folder, before, ending):
-    lines = wait_for_refusals(client, 1)
+    wait_for_refusals(client, 1)
     time.sleep(1.0)  # a dialog or a file would have appeared by now
     lines = refusal_lines(client)
     assert len(lines) == 1 and lines[0].endswith(ending), lines
