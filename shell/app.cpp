@@ -23,15 +23,12 @@ AppCore::~AppCore() = default;
 
 void AppCore::add_window(const std::string& label, GtkWidget* window) { windows_[label] = window; }
 
-void AppCore::add_webview(const std::string& label, WebKitWebView* view,
-                          std::shared_ptr<WebviewDownloads> downloads) {
+void AppCore::add_webview(const std::string& label, WebKitWebView* view) {
   webviews_[label] = view;
-  if (downloads) downloads_[label] = std::move(downloads);
 }
 
 void AppCore::webview_destroyed(const std::string& label) {
   application_loads_.erase(label);
-  downloads_.erase(label);
   webviews_.erase(label);
 }
 
@@ -42,15 +39,6 @@ void AppCore::present_windows() const {
 WebKitWebView* AppCore::webview(const std::string& label) const {
   auto found = webviews_.find(label);
   return found == webviews_.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<WebviewDownloads> AppCore::downloads_of(WebKitWebView* view) const {
-  for (const auto& [label, known] : webviews_) {
-    if (known != view) continue;
-    auto found = downloads_.find(label);
-    return found == downloads_.end() ? nullptr : found->second;
-  }
-  return nullptr;
 }
 
 WebKitWebContext* AppCore::web_context(const std::string& key) const {
@@ -368,7 +356,6 @@ void AppCore::release() {
   auto windows = windows_;
   for (auto& [label, window] : windows) gtk_widget_destroy(window);
   windows_.clear();
-  downloads_.clear();
   webviews_.clear();
   web_contexts_.clear();
   std::lock_guard lock(state_mutex_);

@@ -22,8 +22,6 @@
 
 namespace orvane::shell {
 
-class WebviewDownloads;
-
 // What the builder gathered; fixed once the application is built.
 struct AppParts {
   Descriptor descriptor;
@@ -47,17 +45,14 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   const PageBridgeHooks* bridge() const { return parts_.bridge ? &*parts_.bridge : nullptr; }
 
   // Windows and their web views by label. A window's entry goes when it is destroyed, its web
-  // view's (and the view's download handling) when the view is.
+  // view's when the view is.
   bool has_window(const std::string& label) const { return windows_.count(label) != 0; }
   void add_window(const std::string& label, GtkWidget* window);
-  void add_webview(const std::string& label, WebKitWebView* view,
-                   std::shared_ptr<WebviewDownloads> downloads);
+  void add_webview(const std::string& label, WebKitWebView* view);
   void webview_destroyed(const std::string& label);
   WebKitWebView* webview(const std::string& label) const;
   // Shows and raises every window: another launch of the application handed over to this one.
   void present_windows() const;
-  // The download handling of a live web view, or null when it has none.
-  std::shared_ptr<WebviewDownloads> downloads_of(WebKitWebView* view) const;
 
   // The address the application asked a web view to load past its navigation handler, until the
   // engine asks about it (or about another one the application asked for).
@@ -99,7 +94,6 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
   std::map<std::string, GtkWidget*> windows_;  // GTK owns top-level windows
   std::map<std::string, WebKitWebView*> webviews_;
-  std::map<std::string, std::shared_ptr<WebviewDownloads>> downloads_;
   std::map<std::string, GRef<WebKitWebContext>> web_contexts_;
   std::map<std::string, std::string> application_loads_;
 

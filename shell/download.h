@@ -1,9 +1,9 @@
 #pragma once
 
-// Downloads of a window's web view, as the window's owner sees them: the facts its handler
-// decides on when a download starts, and the save dialog that asks the user where a download it
-// lets through is written. A download nobody lets through is cancelled before anything is
-// written.
+// Downloads of a window's web view, as the window's owner sees them: what the engine says about
+// where a download comes from, which the owner's handler judges, and the words of the save
+// dialog that asks the user where a download it lets through is written. A download nobody lets
+// through is cancelled before anything is written.
 
 #include <functional>
 #include <string>
@@ -11,19 +11,31 @@
 
 namespace orvane::shell {
 
-// Whether a download already let through is still waiting for the user's answer.
-enum class SavePrompt { kNone, kPending };
-
-struct DownloadStart {
-  std::string address;       // what is downloaded
-  std::string initiator;     // the document that started it, as the request's Referer names it;
-                             // "" when the engine's request carries none
-  std::string page_address;  // the web view's top-level page
-  SavePrompt prompt = SavePrompt::kNone;
+// Which load of the web view a download comes from, as the engine reports it.
+enum class DownloadRoute {
+  kPageLoad,   // a load of the top-level page, answered with a file
+  kFrameLoad,  // a load of a frame (or of an embedded object), answered with a file
+  kLink,       // a download link; the engine follows one only to an address of the link's own
+               // document's origin, and lets any other navigate (a page or frame load then)
 };
 
-enum class DownloadVerdict { kAsk, kRefuse };
+struct DownloadStart {
+  DownloadRoute route = DownloadRoute::kLink;
+  std::string address;        // what was asked for
+  std::string final_address;  // where the file comes from, after redirects; "" until known
+  std::string referrer;       // the request's Referer as the engine sent it; "" when none
+  std::string page_address;   // the top-level page the web view last committed
+};
 
+// The handler's answer: the download may ask the user, or it is refused for `reason` (the end
+// of its diagnostic line).
+struct DownloadVerdict {
+  bool ask = false;
+  std::string reason;
+};
+
+// Asked when the engine reports where a download comes from, and again once its response is
+// in (`final_address` set): a download must pass both times.
 using DownloadHandler = std::function<DownloadVerdict(const DownloadStart& start)>;
 
 // The dialog's words (labels may carry a mnemonic underscore) and the name it offers for the
@@ -34,5 +46,10 @@ struct SaveDialog {
   std::string cancel_label;
   std::function<std::string(std::string_view suggested)> offered_name;
 };
+
+// The diagnostic line, without its newline, for a refused download. Addresses come from pages,
+// so they are quoted as log text: escaped and cut short.
+std::string refused_download_line(std::string_view address, std::string_view referrer,
+                                  std::string_view reason);
 
 }  // namespace orvane::shell

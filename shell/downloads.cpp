@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "shell/glib_callback.h"
@@ -14,9 +15,20 @@
 
 namespace orvane::shell {
 
+// One download let through: it holds the engine's download and the handlers it put on it,
+// which go with it.
 struct WebviewDownloads::Transfer {
+  Transfer(WebKitDownload* started, DownloadStart facts)
+      : download(GRef<WebKitDownload>::retain(started)), start(std::move(facts)) {}
+  ~Transfer() {
+    for (const gulong id : handlers) g_signal_handler_disconnect(download.get(), id);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
   GRef<WebKitDownload> download;
   std::vector<gulong> handlers;  // on `download`
+  DownloadStart start;           // what the handler was told
   std::string chosen;            // where the user wants the file
   std::string partial;           // the hidden file the engine writes, next to `chosen`
   std::shared_ptr<PartialDownloads> partials;  // where `partial` is noted while it exists
@@ -64,9 +76,28 @@ void forget_partial(const std::shared_ptr<PartialDownloads>& partials, const std
   if (partials && !partial.empty()) partials->forget(partial);
 }
 
-void disconnect(WebKitDownload* download, std::vector<gulong>& handlers) {
-  for (const gulong id : handlers) g_signal_handler_disconnect(download, id);
-  handlers.clear();
+// Whether the response names itself an attachment, read as the engine reads it: the first
+// token of Content-Disposition, without regard to case. Whatever this reads differently is shown
+// rather than saved, never saved unjudged.
+bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* value =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (value == nullptr) return false;
+  std::string_view type(value);
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && g_ascii_isspace(type.front())) type.remove_prefix(1);
+  while (!type.empty() && g_ascii_isspace(type.back())) type.remove_suffix(1);
+  constexpr std::string_view kAttachment = "attachment";
+  return type.size() == kAttachment.size() &&
+         g_ascii_strncasecmp(type.data(), kAttachment.data(), kAttachment.size()) == 0;
+}
+
+constexpr const char* kDownloadsKey = "orvane-downloads";
+
+void cancel_soon(WebKitDownload* download) {
+  post_to_main(
+      [held = GRef<WebKitDownload>::retain(download)] { webkit_download_cancel(held.get()); });
 }
 
 }  // namespace
@@ -77,50 +108,146 @@ WebviewDownloads::WebviewDownloads(DownloadHandler handler, SaveDialog dialog, G
       parent_(parent),
       dialogs_(std::chrono::steady_clock::now(), kSaveDialogLimits) {}
 
+void WebviewDownloads::attach(WebKitWebView* view, DownloadHandler handler, SaveDialog dialog,
+                              GtkWindow* parent) {
+  auto* downloads = new WebviewDownloads(std::move(handler), std::move(dialog), parent);
+  g_object_set_data_full(G_OBJECT(view), kDownloadsKey, downloads,
+                         [](gpointer held) { delete static_cast<WebviewDownloads*>(held); });
+  // The handlers below find the handling through the view, so none outlives it.
+  connect_signal<void(GtkWidget*)>(view, "destroy", [](GtkWidget* destroyed) {
+    g_object_set_data(G_OBJECT(destroyed), kDownloadsKey, nullptr);
+  });
+  connect_signal<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed", [](WebKitWebView* changed, WebKitLoadEvent event) {
+        WebviewDownloads* held = downloads_of(changed);
+        if (event != WEBKIT_LOAD_COMMITTED || held == nullptr) return;
+        const gchar* uri = webkit_web_view_get_uri(changed);
+        held->page_address_ = uri ? uri : "";
+      });
+  connect_signal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      view, "decide-policy",
+      [](WebKitWebView* deciding, WebKitPolicyDecision* decision,
+         WebKitPolicyDecisionType type) -> gboolean {
+        WebviewDownloads* held = downloads_of(deciding);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || held == nullptr) return FALSE;
+        return held->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)) ? TRUE : FALSE;
+      });
+}
+
+WebviewDownloads* downloads_of(WebKitWebView* view) {
+  return static_cast<WebviewDownloads*>(g_object_get_data(G_OBJECT(view), kDownloadsKey));
+}
+
 WebviewDownloads::~WebviewDownloads() {
   // Hides the dialog if it is up and disconnects its handler, which holds `this`.
   if (chooser_) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_.get()));
   for (const auto& transfer : transfers_) {
-    disconnect(transfer->download.get(), transfer->handlers);
+    for (const gulong id : std::exchange(transfer->handlers, {})) {
+      g_signal_handler_disconnect(transfer->download.get(), id);
+    }
     webkit_download_cancel(transfer->download.get());
     if (!transfer->partial.empty()) g_unlink(transfer->partial.c_str());
     forget_partial(transfer->partials, transfer->partial);
   }
 }
 
-void WebviewDownloads::start(WebKitWebView* view, WebKitDownload* download,
-                             std::shared_ptr<PartialDownloads> partials) {
+bool WebviewDownloads::decide_response(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  if (!is_attachment(response) &&
+      webkit_response_policy_decision_is_mime_type_supported(decision)) {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
+  // The engine would save this response: it says whether it is the top-level page's own load.
+  WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+  const gchar* address = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const gchar* from = response ? webkit_uri_response_get_uri(response) : nullptr;
+  DownloadStart start{webkit_response_policy_decision_is_main_frame_main_resource(decision)
+                          ? DownloadRoute::kPageLoad
+                          : DownloadRoute::kFrameLoad,
+                      address ? address : "", from ? from : "", header(request, "Referer"),
+                      page_address_};
+  if (!admitted(start)) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
+  expected_ = std::move(start);
+  webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+  return true;
+}
+
+bool WebviewDownloads::admitted(const DownloadStart& start) {
+  DownloadVerdict verdict = handler_ ? handler_(start) : DownloadVerdict{};
+  if (!verdict.ask) refuse(start, verdict.reason.empty() ? "refused" : verdict.reason);
+  return verdict.ask;
+}
+
+void WebviewDownloads::refuse(const DownloadStart& start, const std::string& reason) {
+  report(refused_download_line(start.address, start.referrer, reason));
+}
+
+void WebviewDownloads::report(const std::string& line) {
+  // A page may have downloads refused as often as it likes: a few lines, then a count now and then.
+  const RefusalNote note = refusals_.note(std::chrono::steady_clock::now());
+  if (note.unreported) {
+    std::fprintf(stderr, "orvane: refused %llu more downloads\n",
+                 static_cast<unsigned long long>(*note.unreported));
+  }
+  if (note.own_line) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void WebviewDownloads::start(WebKitDownload* download, std::shared_ptr<PartialDownloads> partials) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const gchar* address = request ? webkit_uri_request_get_uri(request) : nullptr;
-  const gchar* page = webkit_web_view_get_uri(view);
-  const DownloadStart facts{address ? address : "", header(request, "Referer"), page ? page : "",
-                            pending_ ? SavePrompt::kPending : SavePrompt::kNone};
-  if (!handler_ || handler_(facts) != DownloadVerdict::kAsk) {
+  DownloadStart facts;
+  if (expected_ && address != nullptr && expected_->address == address) {
+    facts = std::move(*expected_);  // a page load, judged when its response came
+  } else {
+    // Nothing the engine answered led here: a download link started it.
+    facts = {DownloadRoute::kLink, address ? address : "", "", header(request, "Referer"),
+             page_address_};
+    if (!admitted(facts)) {
+      webkit_download_cancel(download);
+      return;
+    }
+  }
+  expected_.reset();
+  if (pending_ != nullptr) {
+    refuse(facts, "another download is asking where to save");
     webkit_download_cancel(download);
     return;
   }
   const HandOffVerdict verdict = dialogs_.ask(std::chrono::steady_clock::now(), Gesture::kClaimed);
   if (verdict != HandOffVerdict::kOpen) {
     if (verdict == HandOffVerdict::kDropAndReport) {
-      std::fprintf(stderr,
-                   "orvane: refused a download of %s and any more until a save dialog may open "
-                   "again: the page asked for more than a few\n",
-                   log_text(facts.address).c_str());
+      report("orvane: refused a download of " + log_text(facts.address) +
+             " and any more until a save dialog may open again: the page asked for more than a "
+             "few");
     }
     webkit_download_cancel(download);
     return;
   }
 
-  auto transfer = std::make_shared<Transfer>();
-  transfer->download = GRef<WebKitDownload>::retain(download);
+  auto transfer = std::make_shared<Transfer>(download, std::move(facts));
   transfer->partials = std::move(partials);
   transfers_.push_back(transfer);
   pending_ = transfer.get();
   std::weak_ptr<Transfer> weak = transfer;
-  // The destination is decided once the user has answered; until then the engine waits.
+  // The destination is decided once the user has answered; until then the engine waits. The
+  // response is in by now: where the file really comes from is judged before anyone is asked.
   transfer->handlers.push_back(connect_signal<gboolean(WebKitDownload*, gchar*)>(
-      download, "decide-destination", [this, weak](WebKitDownload*, gchar* suggested) {
-        if (auto held = weak.lock()) ask(held, suggested);
+      download, "decide-destination", [this, weak](WebKitDownload* deciding, gchar* suggested) {
+        auto held = weak.lock();
+        if (!held) return TRUE;
+        WebKitURIResponse* response = webkit_download_get_response(deciding);
+        const gchar* from = response ? webkit_uri_response_get_uri(response) : nullptr;
+        held->start.final_address = from ? from : "";
+        if (from == nullptr || !admitted(held->start)) {
+          if (pending_ == held.get()) pending_ = nullptr;
+          cancel_soon(deciding);
+        } else {
+          ask(held, suggested);
+        }
         return TRUE;
       }));
   transfer->handlers.push_back(connect_signal<void(WebKitDownload*, GError*)>(
@@ -218,24 +345,17 @@ void WebviewDownloads::forget(const Transfer* transfer) {
     asking_.reset();
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser_.get()));
   }
-  std::erase_if(transfers_, [&](const std::shared_ptr<Transfer>& held) {
-    if (held.get() != transfer) return false;
-    disconnect(held->download.get(), held->handlers);
-    return true;
-  });
+  std::erase_if(transfers_,
+                [&](const std::shared_ptr<Transfer>& held) { return held.get() == transfer; });
 }
 
-void route_downloads(AppCore& core, WebKitWebContext* context,
-                     std::shared_ptr<PartialDownloads> partials) {
+void route_downloads(WebKitWebContext* context, std::shared_ptr<PartialDownloads> partials) {
   connect_signal<void(WebKitWebContext*, WebKitDownload*)>(
-      context, "download-started",
-      [owner = core.weak_from_this(), partials](WebKitWebContext*, WebKitDownload* download) {
+      context, "download-started", [partials](WebKitWebContext*, WebKitDownload* download) {
         WebKitWebView* view = webkit_download_get_web_view(download);
-        if (auto core = owner.lock(); core && view != nullptr) {
-          if (auto downloads = core->downloads_of(view)) {
-            downloads->start(view, download, partials);
-            return;
-          }
+        if (WebviewDownloads* downloads = view ? downloads_of(view) : nullptr) {
+          downloads->start(download, partials);
+          return;
         }
         // Nobody asked for this download: it is not written anywhere.
         webkit_download_cancel(download);

@@ -70,7 +70,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
   // selected the desktop theme's style is deprecated and no longer used).
 
   register_schemes(core, context.get());
-  route_downloads(core, context.get(), std::move(partials));
+  route_downloads(context.get(), std::move(partials));
 
   WebKitWebContext* raw = context.get();
   core.add_web_context(key, std::move(context));

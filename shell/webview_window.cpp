@@ -200,7 +200,7 @@ void connect_input(const App& app, WebKitWebView* view) {
     if (action == UserAction::kNone) return FALSE;
     if (auto opener = app.state<OpenerState>()) opener->note_user_action();
     if (action == UserAction::kOtherKey) return FALSE;
-    if (auto downloads = app.core().downloads_of(WEBKIT_WEB_VIEW(widget))) {
+    if (auto* downloads = downloads_of(WEBKIT_WEB_VIEW(widget))) {
       downloads->note_user_action();
     }
     return FALSE;
@@ -481,10 +481,10 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   core.add_window(label_, window);
-  core.add_webview(label_, view,
-                   download_handler_ ? std::make_shared<WebviewDownloads>(
-                                           download_handler_, save_dialog_, GTK_WINDOW(window))
-                                     : nullptr);
+  core.add_webview(label_, view);
+  if (download_handler_) {
+    WebviewDownloads::attach(view, download_handler_, save_dialog_, GTK_WINDOW(window));
+  }
   connect_signal<void(GtkWidget*)>(window, "destroy", [app = app_, label = label_](GtkWidget*) {
     App handle = app;
     handle.core().window_destroyed(handle, label);

@@ -1,30 +1,28 @@
 #pragma once
 
-// Which downloads may ask the player where to save them. Only a page of the game's own origin,
-// shown as the top-level page, may; a frame of another origin, a page elsewhere and anything the
-// engine cannot attribute are refused without a word to the player, as is a download that comes
-// while another one is already asking.
+// Which downloads may ask the player where to save them: only those that the game's own
+// top-level page asked for, from the game's own origin (HTTPS, the game host, the default port),
+// judged on what the engine reports about the load that brought the file. A frame's load, a page
+// elsewhere, a file from another origin or one redirected off the game's origin, and anything
+// the engine cannot attribute are refused without a word to the player.
 
 #include <string_view>
 
+#include "shell/download.h"
+
 namespace orvane {
-
-enum class SaveQuestion { kNone, kPending };  // whether a download is already asking the player
-
-struct DownloadFacts {
-  std::string_view page_address;       // the web view's top-level page
-  std::string_view initiator_address;  // the document that started the download; "" when unknown
-  SaveQuestion question = SaveQuestion::kNone;
-};
 
 enum class DownloadDecision {
   kAsk,                // open the save dialog
   kRefuseOtherPage,    // the top-level page is not of the game's own origin
-  kRefuseOtherOrigin,  // started by a document of another origin (a frame, for one)
+  kRefuseOtherOrigin,  // started by a frame, or by a document of another origin
   kRefuseUnknown,      // the engine did not say which document started it
-  kRefuseBusy,         // another download is asking the player
+  kRefuseOffSite,      // the file does not come from the game's own origin
 };
 
-DownloadDecision decide_download(const DownloadFacts& facts, std::string_view game_host);
+DownloadDecision decide_download(const shell::DownloadStart& start, std::string_view game_host);
+
+// The end of a refusal's diagnostic line (the tests and the journal's readers know these words).
+std::string_view refusal_reason(DownloadDecision decision);
 
 }  // namespace orvane

@@ -1,11 +1,8 @@
 #include "game_window/setup.h"
 
-#include <cstdio>
-
 #include "build_settings.h"
 #include "game_window/download_name.h"
 #include "game_window/download_policy.h"
-#include "game_window/download_report.h"
 #include "game_window/game_address.h"
 #include "game_window/game_recovery.h"
 #include "game_window/navigation_policy.h"
@@ -39,23 +36,12 @@ shell::NavigationHandler navigation_handler(const shell::App& app) {
   };
 }
 
-// Applies the download decision; a refusal leaves one diagnostic line, up to a bound per run.
+// Applies the download decision; the shell writes the refusals.
 shell::DownloadHandler download_handler() {
-  return [reported = 0](const shell::DownloadStart& start) mutable {
-    const DownloadFacts facts{
-        start.page_address, start.initiator,
-        start.prompt == shell::SavePrompt::kPending ? SaveQuestion::kPending : SaveQuestion::kNone};
-    const DownloadDecision decision = decide_download(facts, kGameHost);
-    if (decision == DownloadDecision::kAsk) return shell::DownloadVerdict::kAsk;
-    if (reported < kMaxRefusalLines) {
-      std::fprintf(stderr, "%s\n",
-                   refused_download_line(decision, start.address, start.initiator).c_str());
-      ++reported;
-    } else if (reported == kMaxRefusalLines) {
-      std::fprintf(stderr, "orvane: further refused downloads are not reported\n");
-      ++reported;
-    }
-    return shell::DownloadVerdict::kRefuse;
+  return [](const shell::DownloadStart& start) {
+    const DownloadDecision decision = decide_download(start, kGameHost);
+    return shell::DownloadVerdict{decision == DownloadDecision::kAsk,
+                                  std::string(refusal_reason(decision))};
   };
 }
 

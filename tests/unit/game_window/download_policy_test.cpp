@@ -1,4 +1,5 @@
-// Which downloads may ask the player, from the addresses the engine reports.
+// Which downloads may ask the player, from what the engine reports about the load that brought
+// the file.
 
 #include "game_window/download_policy.h"
 
@@ -9,53 +10,74 @@ namespace {
 
 constexpr std::string_view kHost = "game.orvane.test";
 constexpr const char* kTop = "https://game.orvane.test/launcher.php?client=native";
+constexpr const char* kFile = "https://game.orvane.test/fichiers/rapport.bin";
+
+using shell::DownloadRoute;
+constexpr DownloadRoute kPage = DownloadRoute::kPageLoad;
+constexpr DownloadRoute kFrame = DownloadRoute::kFrameLoad;
+constexpr DownloadRoute kLink = DownloadRoute::kLink;
 
 struct Case {
   const char* name;
+  DownloadRoute route;
+  const char* address;
+  const char* final_address;  // "" before the response is in
+  const char* referrer;
   const char* page;
-  const char* initiator;
-  SaveQuestion question;
   DownloadDecision expect;
 };
 
 using enum DownloadDecision;
-constexpr SaveQuestion kNone = SaveQuestion::kNone;
-constexpr SaveQuestion kPending = SaveQuestion::kPending;
 
 const Case kCases[] = {
-    {"TopPage", kTop, kTop, kNone, kAsk},
-    {"TopPageOriginOnly", kTop, "https://game.orvane.test/", kNone, kAsk},
-    {"SameOriginFrame", kTop, "https://game.orvane.test/frame.html", kNone, kAsk},
-    {"DefaultPortWritten", kTop, "https://game.orvane.test:443/x", kNone, kAsk},
-    {"HostInCapitals", kTop, "HTTPS://GAME.ORVANE.TEST/x", kNone, kAsk},
-    {"SecondWhileAsking", kTop, kTop, kPending, kRefuseBusy},
-    {"FrameOnOtherPort", kTop, "https://game.orvane.test:8443/frame.html", kNone,
+    // The top-level page's download link.
+    {"Link", kLink, kFile, "", kTop, kTop, kAsk},
+    {"LinkResponseIn", kLink, kFile, kFile, kTop, kTop, kAsk},
+    {"LinkDefaultPortWritten", kLink, "https://game.orvane.test:443/f", "", kTop, kTop, kAsk},
+    {"LinkHostInCapitals", kLink, "HTTPS://GAME.ORVANE.TEST/f", "", kTop, kTop, kAsk},
+    // The link's address is its document's origin, whatever the Referer says.
+    {"LinkOfOtherPort", kLink, "https://game.orvane.test:8443/f", "", kTop, kTop,
      kRefuseOtherOrigin},
-    {"FrameOnOtherPortOriginOnly", kTop, "https://game.orvane.test:8443/", kNone,
+    {"LinkOfOtherSite", kLink, "https://other.orvane.test/f", "", kTop, kTop, kRefuseOtherOrigin},
+    {"LinkOfSubDomain", kLink, "https://www.game.orvane.test/f", "", kTop, kTop,
      kRefuseOtherOrigin},
-    {"FrameOfOtherSite", kTop, "https://other.orvane.test/frame.html", kNone, kRefuseOtherOrigin},
-    {"FrameOfSubDomain", kTop, "https://www.game.orvane.test/", kNone, kRefuseOtherOrigin},
-    {"PlainHttpOnGameHost", kTop, "http://game.orvane.test/", kNone, kRefuseOtherOrigin},
-    {"OwnScheme", kTop, "orvane://localhost/index.html", kNone, kRefuseOtherOrigin},
-    {"InitiatorNotAnAddress", kTop, "not an address", kNone, kRefuseOtherOrigin},
-    {"InitiatorWithheld", kTop, "", kNone, kRefuseUnknown},
-    {"OtherFrameWhileAsking", kTop, "https://game.orvane.test:8443/", kPending,
+    {"LinkOverPlainHttp", kLink, "http://game.orvane.test/f", "", kTop, kTop, kRefuseOtherOrigin},
+    {"LinkToData", kLink, "data:application/octet-stream,x", "", kTop, kTop, kRefuseOtherOrigin},
+    {"LinkNotAnAddress", kLink, "not an address", "", kTop, kTop, kRefuseOtherOrigin},
+    // Redirects may not leave the game's origin.
+    {"LinkRedirectedToOtherPort", kLink, kFile, "https://game.orvane.test:8443/f", kTop, kTop,
+     kRefuseOffSite},
+    {"LinkRedirectedToOtherSite", kLink, kFile, "https://other.orvane.test/f", kTop, kTop,
+     kRefuseOffSite},
+    {"LinkRedirectedWithinTheGame", kLink, kFile, "https://game.orvane.test/g", kTop, kTop, kAsk},
+    // A load of the top-level page answered with a file.
+    {"PageLoad", kPage, kFile, kFile, kTop, kTop, kAsk},
+    {"PageLoadRefererOriginOnly", kPage, kFile, kFile, "https://game.orvane.test/", kTop, kAsk},
+    {"PageLoadByFrameOfOtherPort", kPage, kFile, kFile, "https://game.orvane.test:8443/", kTop,
      kRefuseOtherOrigin},
-    {"TopPageOnOtherPort", "https://game.orvane.test:8443/x", "https://game.orvane.test:8443/x",
-     kNone, kRefuseOtherPage},
-    {"GameFrameInTopPageOnOtherPort", "https://game.orvane.test:8443/x",
-     "https://game.orvane.test/frame.html", kNone, kRefuseOtherPage},
-    {"BlankTopPage", "about:blank", kTop, kNone, kRefuseOtherPage},
-    {"NoTopPage", "", kTop, kNone, kRefuseOtherPage},
-    {"TopPageTrailingDot", "https://game.orvane.test./", "https://game.orvane.test./", kNone,
+    {"PageLoadRefererWithheld", kPage, kFile, kFile, "", kTop, kRefuseUnknown},
+    {"PageLoadOfOtherPort", kPage, "https://game.orvane.test:8443/f",
+     "https://game.orvane.test:8443/f", kTop, kTop, kRefuseOffSite},
+    {"PageLoadRedirectedOffSite", kPage, kFile, "https://other.orvane.test/f", kTop, kTop,
+     kRefuseOffSite},
+    // A frame's load, whatever its origin and whatever its Referer says.
+    {"FrameLoadOfGameOrigin", kFrame, kFile, kFile, kTop, kTop, kRefuseOtherOrigin},
+    {"FrameLoadOfOtherPort", kFrame, "https://game.orvane.test:8443/f",
+     "https://game.orvane.test:8443/f", "https://game.orvane.test/", kTop, kRefuseOtherOrigin},
+    // The top-level page must be the game's.
+    {"TopPageOnOtherPort", kLink, kFile, "", kTop, "https://game.orvane.test:8443/x",
      kRefuseOtherPage},
+    {"BlankTopPage", kLink, kFile, "", kTop, "about:blank", kRefuseOtherPage},
+    {"NoTopPage", kPage, kFile, kFile, kTop, "", kRefuseOtherPage},
+    {"TopPageTrailingDot", kLink, kFile, "", kTop, "https://game.orvane.test./", kRefuseOtherPage},
 };
 
 class DownloadPolicy : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DownloadPolicy, Decides) {
   const Case& c = GetParam();
-  EXPECT_EQ(decide_download({c.page, c.initiator, c.question}, kHost), c.expect);
+  const shell::DownloadStart start{c.route, c.address, c.final_address, c.referrer, c.page};
+  EXPECT_EQ(decide_download(start, kHost), c.expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DownloadPolicy, ::testing::ValuesIn(kCases),
@@ -64,10 +86,18 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadPolicy, ::testing::ValuesIn(kCases),
                          });
 
 TEST(DownloadPolicyHost, FollowsTheConfiguredHost) {
-  const DownloadFacts facts{"https://rizedadodo.orvane.fr/", "https://rizedadodo.orvane.fr/",
-                            SaveQuestion::kNone};
-  EXPECT_EQ(decide_download(facts, "rizedadodo.orvane.fr"), DownloadDecision::kAsk);
-  EXPECT_EQ(decide_download(facts, "game.orvane.test"), DownloadDecision::kRefuseOtherPage);
+  const shell::DownloadStart start{kLink, "https://rizedadodo.orvane.fr/f", "",
+                                   "https://rizedadodo.orvane.fr/",
+                                   "https://rizedadodo.orvane.fr/"};
+  EXPECT_EQ(decide_download(start, "rizedadodo.orvane.fr"), DownloadDecision::kAsk);
+  EXPECT_EQ(decide_download(start, "game.orvane.test"), DownloadDecision::kRefuseOtherPage);
+}
+
+TEST(DownloadPolicyReasons, EveryRefusalHasItsOwnWords) {
+  EXPECT_EQ(refusal_reason(kRefuseOtherOrigin), "a document of another origin started it");
+  EXPECT_EQ(refusal_reason(kRefuseUnknown), "the document that started it is unknown");
+  EXPECT_EQ(refusal_reason(kRefuseOtherPage), "the page is not the game's");
+  EXPECT_NE(refusal_reason(kRefuseOffSite), refusal_reason(kRefuseOtherOrigin));
 }
 
 }  // namespace

@@ -1,23 +1,25 @@
 // The diagnostic line for a refused download quotes page addresses escaped and bounded.
 
-#include "game_window/download_report.h"
-
 #include <gtest/gtest.h>
 
+#include "shell/download.h"
 #include "shell/log_text.h"
 
-namespace orvane {
+namespace orvane::shell {
 namespace {
 
 struct Case {
   const char* name;
-  DownloadDecision decision;
+  std::string_view reason;
   std::string address;
   std::string initiator;
   std::string expect;
 };
 
-using enum DownloadDecision;
+constexpr std::string_view kRefuseOtherOrigin = "a document of another origin started it";
+constexpr std::string_view kRefuseBusy = "another download is asking where to save";
+constexpr std::string_view kRefuseUnknown = "the document that started it is unknown";
+constexpr std::string_view kRefuseOtherPage = "the page is not the game's";
 
 const Case kCases[] = {
     {"OtherOrigin", kRefuseOtherOrigin, "https://game.orvane.test:8443/f.bin",
@@ -46,12 +48,11 @@ const Case kCases[] = {
      "orvane: refused a download of \"a\\x00b\" started by \"\": "
      "a document of another origin started it"},
     {"LongAddressIsCut", kRefuseOtherOrigin, std::string(100000, 'x'), std::string(201, 'y'),
-     "orvane: refused a download of \"" + std::string(shell::kLogTextLimit, 'x') +
-         std::string(shell::kLogCutMark) + "\" started by \"" +
-         std::string(shell::kLogTextLimit, 'y') + std::string(shell::kLogCutMark) +
-         "\": a document of another origin started it"},
-    {"AddressAtTheBoundIsWhole", kRefuseOtherOrigin, std::string(shell::kLogTextLimit, 'x'), "",
-     "orvane: refused a download of \"" + std::string(shell::kLogTextLimit, 'x') +
+     "orvane: refused a download of \"" + std::string(kLogTextLimit, 'x') +
+         std::string(kLogCutMark) + "\" started by \"" + std::string(kLogTextLimit, 'y') +
+         std::string(kLogCutMark) + "\": a document of another origin started it"},
+    {"AddressAtTheBoundIsWhole", kRefuseOtherOrigin, std::string(kLogTextLimit, 'x'), "",
+     "orvane: refused a download of \"" + std::string(kLogTextLimit, 'x') +
          "\" started by \"\": a document of another origin started it"},
 };
 
@@ -59,7 +60,7 @@ class DownloadReport : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DownloadReport, WritesOneSafeLine) {
   const Case& c = GetParam();
-  const std::string line = refused_download_line(c.decision, c.address, c.initiator);
+  const std::string line = refused_download_line(c.address, c.initiator, c.reason);
   EXPECT_EQ(line, c.expect);
   for (const char byte : line) {
     EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F)
@@ -73,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadReport, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
-}  // namespace orvane
+}  // namespace orvane::shell
