@@ -103,18 +103,11 @@ class App {
 
 using SetupStep = std::function<Result<void, std::string>(App&)>;
 
-// How pages reach native code: the scripts that set the bridge up in every page (before the
-// facilities' own scripts) and the receiver of messages pages post to the named handler.
+// How pages reach native code by message: the receiver of what pages post to the named handler.
 struct PageBridgeHooks {
   std::string message_handler;
-  std::function<std::vector<std::string>(const std::string& window_label,
-                                         const std::string& webview_label)>
-      leading_scripts;
   std::function<void(App& app, const std::string& webview_label, const ScriptMessage& message)>
       on_message;
-  // The window property that marks a realm in which the injected scripts have run: they take
-  // effect once per realm, however often the engine evaluates them (shell/page_scripts.h).
-  std::string realm_mark;
 };
 
 using SchemeHandler = std::function<void(const App& app, SchemeRequest request)>;

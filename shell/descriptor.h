@@ -1,7 +1,7 @@
 #pragma once
 
 // The build-time description of an application that the shell runs: identity, configuration,
-// package information, default window icon and page scripts. Plain data, no toolkit types, so
+// package information and default window icon. Plain data, no toolkit types, so
 // an application can build and test it without a display. Read-only once the shell owns it.
 
 #include <cstdint>
@@ -82,7 +82,6 @@ struct Descriptor {
   AppConfig config;
   PackageInfo package_info;
   std::optional<RgbaImage> default_window_icon;
-  std::vector<std::string> page_api_scripts;  // injected, in order, when global_page_api is on
 };
 
 }  // namespace orvane::shell

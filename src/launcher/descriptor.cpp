@@ -3,7 +3,6 @@
 #include <span>
 #include <cstdint>
 
-#include "page_bridge/scripts.h"
 #include "semver/semver.h"
 
 namespace orvane {
@@ -54,9 +53,6 @@ Result<ClientDescriptor, DescriptorError> build_descriptor(std::string_view game
   descriptor.default_window_icon = shell::RgbaImage{
       kWindowIconSize, kWindowIconSize,
       std::vector<std::uint8_t>(kWindowIconRgba.begin(), kWindowIconRgba.end())};
-  descriptor.page_api_scripts = {std::string(bridge::scripts::kApiCore),
-                                 std::string(bridge::scripts::kApiOpener),
-                                 std::string(bridge::scripts::kApiProcess)};
   return client;
 }
 

@@ -228,15 +228,10 @@ void install_page_bridge(shell::AppBuilder& builder, std::shared_ptr<const Bridg
                        bridge->on_scheme_request(app, request);
                      });
   builder.page_bridge(shell::PageBridgeHooks{
-      std::string(kMessageHandler),
-      [bridge](const std::string& window_label, const std::string& webview_label) {
-        return bridge->leading_scripts(window_label, webview_label);
-      },
-      [bridge](shell::App& app, const std::string& webview_label,
-               const shell::ScriptMessage& message) {
+      std::string(kMessageHandler), [bridge](shell::App& app, const std::string& webview_label,
+                                             const shell::ScriptMessage& message) {
         bridge->on_message(app, webview_label, message);
-      },
-      std::string(kRealmMark)});
+      }});
 }
 
 }  // namespace orvane::bridge

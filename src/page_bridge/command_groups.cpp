@@ -6,7 +6,6 @@
 #include "page_bridge/names.h"
 #include "page_bridge/process_commands.h"
 #include "page_bridge/request_decoding.h"
-#include "page_bridge/scripts.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
 #include "shell/task_pool.h"
@@ -193,20 +192,9 @@ void GroupRegistry::add(shell::Facility facility, CommandGroup group) {
 }
 
 void add_built_in_groups(GroupRegistry& registry) {
-  const std::pair<const char*, std::string_view> kBuiltIn[] = {
-      {"path", scripts::kPathConstants},
-      {"event", scripts::kEventInternals},
-      {"window", scripts::kDragRegion},
-      {"webview", {}},
-      {"app", {}},
-      {"resources", {}},
-      {"image", {}},
-      {"menu", {}},
-  };
-  for (const auto& [name, script] : kBuiltIn) {
-    shell::Facility facility{.name = name};
-    if (!script.empty()) facility.page_scripts.emplace_back(script);
-    registry.add(std::move(facility), empty_group(name));
+  for (const char* name :
+       {"path", "event", "window", "webview", "app", "resources", "image", "menu"}) {
+    registry.add(shell::Facility{.name = name}, empty_group(name));
   }
   registry.add(shell::Facility{.name = std::string(kChannelGroup)},
                channel_group(std::make_shared<ChannelQueue>()));
