@@ -79,13 +79,10 @@ void run() {
   if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
                          invoke_key.error());
 
-  // Each facility comes with its command group; the bridge is made whole from them.
-  bridge::GroupRegistry groups(builder);
-  groups.add(shell::Facility{.name = "process"}, bridge::process_group());
-  groups.add(shell::opener_facility(/*intercept_link_clicks=*/true), bridge::opener_group());
-  bridge::add_built_in_groups(groups);
+  // The facilities; the bridge is made whole, with the commands that reach them.
+  builder.facility(shell::opener_facility(/*intercept_link_clicks=*/true));
   auto bridge = std::make_shared<const bridge::Bridge>(
-      std::move(*invoke_key), std::move(descriptor.access_policy), std::move(groups).take());
+      std::move(*invoke_key), std::move(descriptor.access_policy), bridge::client_commands());
   bridge::install_page_bridge(builder, bridge);
 
   auto start_address = game_address(kGameHost);

@@ -8,6 +8,7 @@
 #include "game_window/game_address.h"
 #include "game_window/navigation_policy.h"
 #include "page_bridge/access_policy.h"
+#include "page_bridge/request_decoding.h"
 
 namespace orvane {
 namespace {
@@ -70,8 +71,8 @@ TEST(Descriptor, GameHostReachesEveryPlaceTogether) {
   const auto real = url::parse("https://rizedadodo.orvane.fr/launcher.php");
   ASSERT_TRUE(real.has_value());
   const auto exit_from = [&](const url::Url& page) {
-    return bridge::judge(client.access_policy,
-                         bridge::JudgeInput{"plugin:process|exit", page, "main", "main"});
+    const bridge::Command exit = bridge::parse_command("plugin:process|exit");
+    return bridge::judge(client.access_policy, bridge::JudgeInput{exit, page, "main", "main"});
   };
   EXPECT_TRUE(std::holds_alternative<bridge::Admitted>(exit_from(*address)));
   EXPECT_TRUE(std::holds_alternative<bridge::Refused>(exit_from(*real)));
