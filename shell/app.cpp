@@ -269,8 +269,8 @@ Result<FileLock, LockError> lock_web_data(const std::string& identifier) {
 Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   // The program name becomes the X11 WM_CLASS and the Wayland app_id, so desktops match the
   // window to the desktop entry named after the identifier.
-  g_set_prgname(descriptor.config.identifier.c_str());
-  g_set_application_name(descriptor.config.product_name.c_str());
+  g_set_prgname(descriptor.identifier.c_str());
+  g_set_application_name(descriptor.product_name.c_str());
 
   if (!gtk_init_check(nullptr, nullptr)) {
     return unexpected(BuildError{BuildError::Kind::kToolkit, display_error()});
@@ -279,9 +279,9 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   // With the identifier as its application id, the toolkit application owns that name on the
   // session bus, and a later launch finds this instance there instead of opening the same web
   // data a second time. Without a session bus the registration succeeds as a lone instance.
-  const bool unique = descriptor.config.app.identifier_as_toolkit_id;
+  const bool unique = descriptor.identifier_as_toolkit_id;
   auto toolkit_app = GRef<GtkApplication>::adopt(
-      gtk_application_new(unique ? descriptor.config.identifier.c_str() : nullptr,
+      gtk_application_new(unique ? descriptor.identifier.c_str() : nullptr,
                           unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   GApplication* gapp = G_APPLICATION(toolkit_app.get());
   GError* raw_error = nullptr;
@@ -296,15 +296,15 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   }
 
   // The lock holds where the bus cannot help: no session bus, or another session's bus.
-  auto web_data_lock = lock_web_data(descriptor.config.identifier);
+  auto web_data_lock = lock_web_data(descriptor.identifier);
   if (!web_data_lock) {
     if (web_data_lock.error().kind == LockError::Kind::kBusy) {
       std::fprintf(stderr, "%s: another instance is using the web data (%s); this launch ends\n",
-                   descriptor.config.identifier.c_str(), web_data_lock.error().message.c_str());
+                   descriptor.identifier.c_str(), web_data_lock.error().message.c_str());
       return unexpected(BuildError{BuildError::Kind::kHandedOver, "the application is running"});
     }
     std::fprintf(stderr, "%s: running without the web data lock: %s\n",
-                 descriptor.config.identifier.c_str(), web_data_lock.error().message.c_str());
+                 descriptor.identifier.c_str(), web_data_lock.error().message.c_str());
     web_data_lock = FileLock();
   }
 

@@ -347,7 +347,7 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
 
 Result<WebKitWebView*, std::string> WebviewWindowBuilder::make_view() {
   AppCore& core = app_.core();
-  auto context = web_context_for(core, web_data_directory_for(core.descriptor().config.identifier));
+  auto context = web_context_for(core, web_data_directory_for(core.descriptor().identifier));
   if (!context) return unexpected(context.error());
 
   auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts_));

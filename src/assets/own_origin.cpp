@@ -13,14 +13,14 @@ namespace {
 // What every request reads and none changes; shared by the background jobs, never copied.
 struct OwnOrigin {
   AssetTables tables;
-  shell::ContentSecurityPolicy policy;
+  ContentSecurityPolicy policy;
   std::string window_origin;
 };
 
 }  // namespace
 
 void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
-                        shell::ContentSecurityPolicy policy, AssetTables tables) {
+                        ContentSecurityPolicy policy, AssetTables tables) {
   auto origin = std::make_shared<const OwnOrigin>(
       OwnOrigin{tables, std::move(policy), std::move(window_origin)});
   builder.uri_scheme(

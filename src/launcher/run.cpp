@@ -93,9 +93,9 @@ void run() {
     });
   });
   assets::install_own_origin(builder, assets::window_origin(*start_address),
-                             descriptor.app.config.security.content_security_policy);
+                             descriptor.config.security.content_security_policy);
 
-  auto app = builder.build(std::move(descriptor.app));
+  auto app = builder.build(shell_descriptor(descriptor));
   if (!app) {
     switch (app.error().kind) {
       case shell::BuildError::Kind::kHandedOver:
