@@ -22,7 +22,7 @@
 
 namespace orvane::shell {
 
-struct AppCore;  // defined in app.cpp; owns the toolkit objects
+struct AppCore;  // shell/app_core.h; owns the toolkit objects
 
 // Raised when the application is about to end. `code` is set when the end was requested with an
 // exit code; absent when the last window was closed. A handler may keep the application running.
