@@ -1,5 +1,6 @@
 #include "page_bridge/access_policy.h"
 
+#include "own_scheme.h"
 #include "page_bridge/names.h"
 #include "urlpattern/constructor_string_parser.h"
 
