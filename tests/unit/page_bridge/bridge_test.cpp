@@ -81,8 +81,8 @@ class BridgeAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(BridgeAnswer, Outcome) {
   const AnswerCase& c = GetParam();
-  const Bridge bridge(std::string(kKey), admitting({"plugin:demo|hello", "plugin:demo|missing",
-                                                    "plugin:ghost|x"}),
+  const Bridge bridge(std::string(kKey),
+                      admitting({"plugin:demo|hello", "plugin:demo|missing", "plugin:ghost|x"}),
                       demo_commands());
   auto page = url::parse("orvane://localhost/index.html");
   ASSERT_TRUE(page.has_value());
