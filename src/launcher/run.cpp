@@ -87,9 +87,10 @@ void run() {
 
   auto start_address = game_address(kGameHost);
   if (!start_address) fatal("URL du jeu invalide", describe(start_address.error()));
-  builder.setup([address = *start_address, bridge](shell::App& app) {
-    return set_up_main_window(app, address, [bridge](const std::string& label) {
-      return window_scripts(*bridge, label);
+  builder.setup([address = *start_address, bridge,
+                 page_api = descriptor.config.app.global_page_api](shell::App& app) {
+    return set_up_main_window(app, address, [bridge, page_api](const std::string& label) {
+      return window_scripts(*bridge, label, page_api);
     });
   });
   assets::install_own_origin(builder, assets::window_origin(*start_address),

@@ -7,7 +7,8 @@
 
 namespace orvane {
 
-std::vector<std::string> window_scripts(const bridge::Bridge& bridge, const std::string& label) {
+std::vector<std::string> window_scripts(const bridge::Bridge& bridge, const std::string& label,
+                                        bool global_page_api) {
   // One web view per window here, both under the same label.
   std::vector<std::string> scripts = bridge.leading_scripts(label, label);
   // The facilities' scripts, each in a function of its own: the opener's, then the path,
@@ -17,10 +18,11 @@ std::vector<std::string> window_scripts(const bridge::Bridge& bridge, const std:
         bridge::scripts::kEventInternals, bridge::scripts::kDragRegion}) {
     scripts.push_back("(function () { " + std::string(script) + " })();");
   }
-  // The page API, as a global object.
-  scripts.emplace_back(bridge::scripts::kApiCore);
-  scripts.emplace_back(bridge::scripts::kApiOpener);
-  scripts.emplace_back(bridge::scripts::kApiProcess);
+  if (global_page_api) {
+    scripts.emplace_back(bridge::scripts::kApiCore);
+    scripts.emplace_back(bridge::scripts::kApiOpener);
+    scripts.emplace_back(bridge::scripts::kApiProcess);
+  }
   scripts.emplace_back(kNativeFlagScript);
   return {bridge::once_per_realm(scripts, bridge::kRealmMark)};
 }

@@ -29,7 +29,7 @@ std::string in_function(std::string_view body) {
 TEST(WindowScripts, AreTheBridgeTheFacilitiesThePageApiThenTheMarksJoinedOnce) {
   // A key and a label that need escaping, to see them written in as literals.
   const bridge::Bridge bridge("key\"'</script>", bridge::AccessPolicy{}, {});
-  const std::vector<std::string> scripts = window_scripts(bridge, "main\"");
+  const std::vector<std::string> scripts = window_scripts(bridge, "main\"", true);
 
   namespace s = bridge::scripts;
   std::string metadata = replaced(s::kMetadata, "__ORVANE_WINDOW_LABEL_LITERAL__", R"("main\"")");
@@ -51,6 +51,12 @@ TEST(WindowScripts, AreTheBridgeTheFacilitiesThePageApiThenTheMarksJoinedOnce) {
   };
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts.front(), bridge::once_per_realm(in_order, bridge::kRealmMark));
+
+  // Without the global page API, the same but for its three scripts.
+  std::vector<std::string> without_api = in_order;
+  without_api.erase(without_api.begin() + 9, without_api.begin() + 12);
+  EXPECT_EQ(window_scripts(bridge, "main\"", false),
+            std::vector<std::string>{bridge::once_per_realm(without_api, bridge::kRealmMark)});
 }
 
 }  // namespace
