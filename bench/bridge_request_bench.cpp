@@ -164,9 +164,9 @@ void BM_JudgeOnlyRefused(benchmark::State& state) {
     state.SkipWithError("the page address did not parse");
     return;
   }
+  const bridge::Command command = bridge::parse_command("plugin:event|listen");
   for (auto _ : state) {
-    auto judgement =
-        bridge::judge(policy(), bridge::JudgeInput{"plugin:event|listen", *page, "main", "main"});
+    auto judgement = bridge::judge(policy(), bridge::JudgeInput{command, *page, "main", "main"});
     benchmark::DoNotOptimize(judgement);
   }
 }
@@ -178,9 +178,9 @@ void BM_JudgeOnlyAdmitted(benchmark::State& state) {
     state.SkipWithError("the page address did not parse");
     return;
   }
+  const bridge::Command command = bridge::parse_command("plugin:process|exit");
   for (auto _ : state) {
-    auto judgement =
-        bridge::judge(policy(), bridge::JudgeInput{"plugin:process|exit", *page, "main", "main"});
+    auto judgement = bridge::judge(policy(), bridge::JudgeInput{command, *page, "main", "main"});
     benchmark::DoNotOptimize(judgement);
   }
 }

@@ -21,8 +21,8 @@ constexpr std::string_view kOwnOrigin = "orvane://localhost";
 
 const assets::AssetTables kTables{assets::kAssetTable, assets::kPageHashTable};
 
-const orvane::shell::ContentSecurityPolicy& policy() {
-  static const orvane::shell::ContentSecurityPolicy kPolicy =
+const orvane::assets::ContentSecurityPolicy& policy() {
+  static const orvane::assets::ContentSecurityPolicy kPolicy =
       orvane::content_security_policy(orvane::kGameHost);
   return kPolicy;
 }

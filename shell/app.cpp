@@ -13,92 +13,6 @@
 
 namespace orvane::shell {
 
-AppCore::AppCore(AppParts parts, GRef<GtkApplication> toolkit_app, FileLock web_data_lock)
-    : parts_(std::move(parts)),
-      toolkit_app_(std::move(toolkit_app)),
-      web_data_lock_(std::move(web_data_lock)),
-      loop_(g_main_loop_new(nullptr, FALSE)) {}
-
-AppCore::~AppCore() = default;
-
-void AppCore::add_window(const std::string& label, GtkWidget* window) { windows_[label] = window; }
-
-void AppCore::add_webview(const std::string& label, WebKitWebView* view) {
-  webviews_[label] = view;
-}
-
-void AppCore::webview_destroyed(const std::string& label) {
-  application_loads_.erase(label);
-  webviews_.erase(label);
-}
-
-void AppCore::present_windows() const {
-  for (const auto& [label, window] : windows_) gtk_window_present(GTK_WINDOW(window));
-}
-
-WebKitWebView* AppCore::webview(const std::string& label) const {
-  auto found = webviews_.find(label);
-  return found == webviews_.end() ? nullptr : found->second;
-}
-
-WebKitWebContext* AppCore::web_context(const std::string& key) const {
-  auto found = web_contexts_.find(key);
-  return found == web_contexts_.end() ? nullptr : found->second.get();
-}
-
-void AppCore::add_web_context(const std::string& key, GRef<WebKitWebContext> context) {
-  web_contexts_.emplace(key, std::move(context));
-}
-
-void AppCore::expect_application_load(const std::string& label, std::string address) {
-  application_loads_[label] = std::move(address);
-}
-
-bool AppCore::take_application_load(const std::string& label, const std::string& address) {
-  auto found = application_loads_.find(label);
-  if (found == application_loads_.end() || found->second != address) return false;
-  application_loads_.erase(found);
-  return true;
-}
-
-void AppCore::set_state(std::type_index type, std::shared_ptr<void> value) {
-  std::lock_guard lock(state_mutex_);
-  state_[type] = std::move(value);
-}
-
-std::shared_ptr<void> AppCore::state(std::type_index type) const {
-  std::lock_guard lock(state_mutex_);
-  auto found = state_.find(type);
-  return found == state_.end() ? nullptr : found->second;
-}
-
-void AppCore::emit(App& app, RunEvent event) {
-  if (callback_) callback_(app, std::move(event));
-}
-
-void AppCore::raise_exit(App& app, std::optional<int> code) {
-  if (ending_) return;
-  ExitRequested request(code);
-  emit(app, &request);
-  if (request.prevented()) return;
-  ending_ = true;
-  exit_status_ = code.value_or(0);
-  end_web_processes();
-  g_main_loop_quit(loop_.get());
-}
-
-// A web process busy in a page's endless loop does not notice that its view or the whole
-// application is gone, and would spin on for seconds: it is ended here, at once. The page gets
-// no unload events, as with any exit.
-void AppCore::end_web_processes() {
-  for (const auto& [label, view] : webviews_) webkit_web_view_terminate_web_process(view);
-}
-
-void AppCore::window_destroyed(App& app, const std::string& label) {
-  windows_.erase(label);
-  if (windows_.empty()) raise_exit(app, std::nullopt);
-}
-
 const Descriptor& App::descriptor() const { return core_->descriptor(); }
 
 void App::request_exit(int code) const {
@@ -257,8 +171,8 @@ Result<FileLock, LockError> lock_web_data(const std::string& identifier) {
 Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   // The program name becomes the X11 WM_CLASS and the Wayland app_id, so desktops match the
   // window to the desktop entry named after the identifier.
-  g_set_prgname(descriptor.config.identifier.c_str());
-  g_set_application_name(descriptor.config.product_name.c_str());
+  g_set_prgname(descriptor.identifier.c_str());
+  g_set_application_name(descriptor.product_name.c_str());
 
   if (!gtk_init_check(nullptr, nullptr)) {
     return unexpected(BuildError{BuildError::Kind::kToolkit, display_error()});
@@ -267,14 +181,13 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   // With the identifier as its application id, the toolkit application owns that name on the
   // session bus, and a later launch finds this instance there instead of opening the same web
   // data a second time. Without a session bus the registration succeeds as a lone instance.
-  const bool unique = descriptor.config.app.identifier_as_toolkit_id;
+  const bool unique = descriptor.identifier_as_toolkit_id;
   auto toolkit_app = GRef<GtkApplication>::adopt(
-      gtk_application_new(unique ? descriptor.config.identifier.c_str() : nullptr,
+      gtk_application_new(unique ? descriptor.identifier.c_str() : nullptr,
                           unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   GApplication* gapp = G_APPLICATION(toolkit_app.get());
-  GError* raw_error = nullptr;
-  if (!g_application_register(gapp, nullptr, &raw_error)) {
-    GErrorPtr error(raw_error);
+  GErrorPtr error;
+  if (!g_application_register(gapp, nullptr, out(error))) {
     return unexpected(BuildError{BuildError::Kind::kToolkit,
                                  error ? error->message : "application registration failed"});
   }
@@ -284,15 +197,15 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
   }
 
   // The lock holds where the bus cannot help: no session bus, or another session's bus.
-  auto web_data_lock = lock_web_data(descriptor.config.identifier);
+  auto web_data_lock = lock_web_data(descriptor.identifier);
   if (!web_data_lock) {
     if (web_data_lock.error().kind == LockError::Kind::kBusy) {
       std::fprintf(stderr, "%s: another instance is using the web data (%s); this launch ends\n",
-                   descriptor.config.identifier.c_str(), web_data_lock.error().message.c_str());
+                   descriptor.identifier.c_str(), web_data_lock.error().message.c_str());
       return unexpected(BuildError{BuildError::Kind::kHandedOver, "the application is running"});
     }
     std::fprintf(stderr, "%s: running without the web data lock: %s\n",
-                 descriptor.config.identifier.c_str(), web_data_lock.error().message.c_str());
+                 descriptor.identifier.c_str(), web_data_lock.error().message.c_str());
     web_data_lock = FileLock();
   }
 

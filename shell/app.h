@@ -22,7 +22,7 @@
 
 namespace orvane::shell {
 
-struct AppCore;  // defined in app.cpp; owns the toolkit objects
+struct AppCore;  // shell/app_core.h; owns the toolkit objects
 
 // Raised when the application is about to end. `code` is set when the end was requested with an
 // exit code; absent when the last window was closed. A handler may keep the application running.
@@ -103,18 +103,11 @@ class App {
 
 using SetupStep = std::function<Result<void, std::string>(App&)>;
 
-// How pages reach native code: the scripts that set the bridge up in every page (before the
-// facilities' own scripts) and the receiver of messages pages post to the named handler.
+// How pages reach native code by message: the receiver of what pages post to the named handler.
 struct PageBridgeHooks {
   std::string message_handler;
-  std::function<std::vector<std::string>(const std::string& window_label,
-                                         const std::string& webview_label)>
-      leading_scripts;
   std::function<void(App& app, const std::string& webview_label, const ScriptMessage& message)>
       on_message;
-  // The window property that marks a realm in which the injected scripts have run: they take
-  // effect once per realm, however often the engine evaluates them (shell/page_scripts.h).
-  std::string realm_mark;
 };
 
 using SchemeHandler = std::function<void(const App& app, SchemeRequest request)>;

@@ -62,9 +62,8 @@ void read_setting(const char* method);
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   const bool was_read_one = data != nullptr;
-  GError* raw_error = nullptr;
-  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-  GErrorPtr error(raw_error);
+  GErrorPtr error;
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error)));
   if (!reply) {
     // Portals before version 2 have only Read().
     if (was_read_one && g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) {
@@ -85,9 +84,8 @@ void read_setting(const char* method) {
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer) {
-  GError* raw_error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &raw_error);
-  GErrorPtr error(raw_error);
+  GErrorPtr error;
+  GDBusConnection* bus = g_bus_get_finish(result, out(error));
   if (bus == nullptr) return;  // no session bus: keep the toolkit's own setting
   follower().bus = GRef<GDBusConnection>::adopt(bus);
   g_dbus_connection_signal_subscribe(bus, kPortalName, kSettingsInterface, "SettingChanged",

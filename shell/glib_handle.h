@@ -91,6 +91,27 @@ using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
-// For out-parameters: `GError* raw = nullptr; f(..., &raw); GErrorPtr error(raw);`.
+// An out-parameter whose value an owning handle takes: `GErrorPtr error; f(..., out(error));`.
+// The handle owns what the callee wrote once the whole expression has been evaluated, so test the
+// call's own result within it and the handle after it.
+template <class Handle>
+class OutParameter {
+ public:
+  explicit OutParameter(Handle& owner) : owner_(owner) {}
+  OutParameter(const OutParameter&) = delete;
+  OutParameter& operator=(const OutParameter&) = delete;
+  ~OutParameter() { owner_.reset(written_); }
+
+  operator typename Handle::pointer *() { return &written_; }
+
+ private:
+  Handle& owner_;
+  typename Handle::pointer written_ = nullptr;
+};
+
+template <class Handle>
+OutParameter<Handle> out(Handle& owner) {
+  return OutParameter<Handle>(owner);
+}
 
 }  // namespace orvane::shell

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "shell/utf8.h"
+#include "utf8/utf8.h"
 
 namespace orvane::shell {
 namespace {
@@ -54,15 +54,15 @@ std::string js_string_literal(std::string_view text) {
       ++i;
       continue;
     }
-    const auto decoded = decode_utf8(text.substr(i));
-    if (!decoded) {
+    const utf8::Decoded decoded = utf8::decode_at(text, i);
+    if (!decoded.well_formed) {
       out += "\\uFFFD";
       ++i;
       continue;
     }
-    const std::size_t length = decoded->length;
-    if (decoded->code_point == 0x2028 || decoded->code_point == 0x2029) {
-      append_escape(out, decoded->code_point);
+    const std::size_t length = decoded.length;
+    if (decoded.code_point == 0x2028 || decoded.code_point == 0x2029) {
+      append_escape(out, decoded.code_point);
     } else {
       out.append(text.substr(i, length));
     }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell/utf8.h"
+#include "utf8/utf8.h"
 
 namespace orvane::shell {
 namespace {
@@ -46,12 +46,12 @@ std::pair<std::string, std::size_t> next_piece(std::string_view text) {
     if (needs_escape(byte)) return {byte_escape(byte), 1};
     return {std::string(1, static_cast<char>(byte)), 1};
   }
-  auto decoded = decode_utf8(text);
-  if (!decoded) return {byte_escape(byte), 1};
-  if (needs_escape(decoded->code_point)) {
-    return {code_point_escape(decoded->code_point), decoded->length};
+  const utf8::Decoded decoded = utf8::decode_at(text, 0);
+  if (!decoded.well_formed) return {byte_escape(byte), 1};
+  if (needs_escape(decoded.code_point)) {
+    return {code_point_escape(decoded.code_point), decoded.length};
   }
-  return {std::string(text.substr(0, decoded->length)), decoded->length};
+  return {std::string(text.substr(0, decoded.length)), decoded.length};
 }
 
 }  // namespace

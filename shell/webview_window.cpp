@@ -13,7 +13,6 @@
 #include "shell/downloads.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
-#include "shell/page_scripts.h"
 #include "shell/user_action.h"
 #include "shell/web_context.h"
 
@@ -354,8 +353,8 @@ WebviewWindowBuilder& WebviewWindowBuilder::prevent_overflow(Size margin) {
   return *this;
 }
 
-WebviewWindowBuilder& WebviewWindowBuilder::initialization_script_main_frame(std::string script) {
-  scripts_.push_back(std::move(script));
+WebviewWindowBuilder& WebviewWindowBuilder::page_scripts(std::vector<std::string> scripts) {
+  scripts_ = std::move(scripts);
   return *this;
 }
 
@@ -387,36 +386,25 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
 }
 
 Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
-  AppCore& core = app_.core();
-  if (core.has_window(label_)) {
+  if (app_.core().has_window(label_)) {
     return unexpected("a window labelled '" + label_ + "' already exists");
   }
+  auto view = make_view();
+  if (!view) return unexpected(view.error());
+  GtkWidget* window = make_window(*view);
+  follow_desktop_color_scheme();
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+  return WebviewWindow{label_};
+}
 
-  auto context = web_context_for(core, web_data_directory_for(core.descriptor().config.identifier));
+Result<WebKitWebView*, std::string> WebviewWindowBuilder::make_view() {
+  AppCore& core = app_.core();
+  auto context = web_context_for(core, web_data_directory_for(core.descriptor().identifier));
   if (!context) return unexpected(context.error());
 
-  // The bridge's own scripts, the facilities' scripts, the page API, then the window's own.
-  std::vector<std::string> scripts;
+  auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts_));
   const PageBridgeHooks* bridge = core.bridge();
-  if (bridge && bridge->leading_scripts) {
-    auto leading = bridge->leading_scripts(label_, label_);
-    scripts.insert(scripts.end(), leading.begin(), leading.end());
-  }
-  for (const auto& facility : core.facilities()) {
-    for (const auto& script : facility.page_scripts) {
-      scripts.push_back("(function () { " + script + " })();");
-    }
-  }
-  if (const Descriptor& descriptor = core.descriptor(); descriptor.config.app.global_page_api) {
-    scripts.insert(scripts.end(), descriptor.page_api_scripts.begin(),
-                   descriptor.page_api_scripts.end());
-  }
-  scripts.insert(scripts.end(), scripts_.begin(), scripts_.end());
-  if (bridge && !bridge->realm_mark.empty()) {
-    scripts = {once_per_realm(scripts, bridge->realm_mark)};
-  }
-
-  auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts));
   if (bridge && !bridge->message_handler.empty()) {
     connect_message_handler(app_, label_, content.get(), bridge->message_handler);
   }
@@ -450,7 +438,10 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   // The page starts loading before the window is made: the engine launches its web process
   // while the toolkit sets up the window and its theme.
   webkit_web_view_load_uri(view, start_address_.href().c_str());
+  return view;
+}
 
+GtkWidget* WebviewWindowBuilder::make_window(WebKitWebView* view) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
   gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
@@ -480,6 +471,7 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
   }
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  AppCore& core = app_.core();
   core.add_window(label_, window);
   core.add_webview(label_, view);
   if (download_handler_) {
@@ -489,11 +481,7 @@ Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
     App handle = app;
     handle.core().window_destroyed(handle, label);
   });
-
-  follow_desktop_color_scheme();
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
-  return WebviewWindow{label_};
+  return window;
 }
 
 }  // namespace orvane::shell

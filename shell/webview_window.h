@@ -16,6 +16,10 @@
 #include "shell/window_geometry.h"
 #include "url/url.h"
 
+// The toolkit's types, as the toolkit's own headers declare them.
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
 namespace orvane::shell {
 
 enum class NavigationVerdict { kAllow, kDeny };
@@ -65,8 +69,9 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& center();
   // Shrinks the window to its monitor's work area when it would not fit within `margin` of it.
   WebviewWindowBuilder& prevent_overflow(Size margin);
-  // Injected at document start into the top frame only, after the shell's own scripts.
-  WebviewWindowBuilder& initialization_script_main_frame(std::string script);
+  // Injected, in this order, at document start into the top frame only. The shell does not read
+  // them.
+  WebviewWindowBuilder& page_scripts(std::vector<std::string> scripts);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   WebviewWindowBuilder& on_load_failed(LoadFailureHandler handler);
   WebviewWindowBuilder& on_web_process_ended(WebProcessEndHandler handler);
@@ -79,6 +84,11 @@ class WebviewWindowBuilder {
   Result<WebviewWindow, std::string> build();
 
  private:
+  // The web view with its scripts, settings and handlers, already loading the start address.
+  Result<WebKitWebView*, std::string> make_view();
+  // The toplevel window around `view`, sized and placed, with the web view's downloads.
+  GtkWidget* make_window(WebKitWebView* view);
+
   App app_;
   std::string label_;
   url::Url start_address_;

@@ -59,8 +59,8 @@ std::string request_path(std::string_view address, std::string_view own_origin) 
   return std::string(address.substr(own_origin.size()));
 }
 
-Lookup lookup(const AssetTables& tables, std::string_view path,
-              const shell::ContentSecurityPolicy& policy, const NonceSource& next_nonce) {
+Lookup lookup(const AssetTables& tables, std::string_view path, const ContentSecurityPolicy& policy,
+              const NonceSource& next_nonce) {
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
   std::string decoded = utf8::make_valid(url::percent_decode(path));
   Lookup result;

@@ -13,7 +13,6 @@
 
 #include "assets/asset_table.h"
 #include "assets/policy_header.h"
-#include "shell/descriptor.h"
 #include "shell/scheme_request.h"
 #include "url/url.h"
 
@@ -43,7 +42,7 @@ struct Lookup {
 
 // An empty `policy` serves HTML pages as they are stored, placeholders and all.
 Lookup lookup(const AssetTables& tables, std::string_view request_path,
-              const shell::ContentSecurityPolicy& policy, const NonceSource& next_nonce);
+              const ContentSecurityPolicy& policy, const NonceSource& next_nonce);
 
 // scheme://host[:port] of a start address; "null" for data: addresses or addresses without host.
 std::string window_origin(const url::Url& start_address);

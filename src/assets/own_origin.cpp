@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "assets/asset_service.h"
-#include "page_bridge/names.h"
+#include "own_scheme.h"
 #include "shell/glib_callback.h"
 #include "shell/task_pool.h"
 
@@ -13,18 +13,18 @@ namespace {
 // What every request reads and none changes; shared by the background jobs, never copied.
 struct OwnOrigin {
   AssetTables tables;
-  shell::ContentSecurityPolicy policy;
+  ContentSecurityPolicy policy;
   std::string window_origin;
 };
 
 }  // namespace
 
 void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
-                        shell::ContentSecurityPolicy policy, AssetTables tables) {
+                        ContentSecurityPolicy policy, AssetTables tables) {
   auto origin = std::make_shared<const OwnOrigin>(
       OwnOrigin{tables, std::move(policy), std::move(window_origin)});
   builder.uri_scheme(
-      std::string(bridge::kOwnScheme),
+      std::string(kOwnScheme),
       [origin = std::move(origin)](const shell::App&, shell::SchemeRequest request) {
         // Only the address matters. The body is never read: the engine crashes on some bodies
         // (Blob) and the answer ignores it anyway.
@@ -32,7 +32,7 @@ void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
           request.fail("Could not get uri.");
           return;
         }
-        std::string path = request_path(request.uri(), bridge::kOwnOrigin);
+        std::string path = request_path(request.uri(), kOwnOrigin);
         shell::run_in_background([origin, path = std::move(path),
                                   request = std::move(request)]() mutable {
           shell::SchemeResponse response =

@@ -4,7 +4,6 @@
 
 #include "assets/asset_service.h"
 #include "shell/app.h"
-#include "shell/descriptor.h"
 
 namespace orvane::assets {
 
@@ -12,7 +11,7 @@ namespace orvane::assets {
 // (the descriptor's). `window_origin` is the origin of the main window's start address, sent
 // back in Access-Control-Allow-Origin.
 void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
-                        shell::ContentSecurityPolicy policy,
+                        ContentSecurityPolicy policy,
                         AssetTables tables = AssetTables{kAssetTable, kPageHashTable});
 
 }  // namespace orvane::assets

@@ -59,7 +59,7 @@ Result<std::uint64_t, std::string> random_nonce() {
   return value;
 }
 
-Result<std::string, std::string> policy_for_page(const shell::ContentSecurityPolicy& policy,
+Result<std::string, std::string> policy_for_page(const ContentSecurityPolicy& policy,
                                                  std::string& text,
                                                  std::span<const HashSource> hashes,
                                                  const NonceSource& next_nonce) {
@@ -92,7 +92,7 @@ Result<std::string, std::string> policy_for_page(const shell::ContentSecurityPol
   return header;
 }
 
-std::string serialise(const shell::ContentSecurityPolicy& policy) {
+std::string serialise(const ContentSecurityPolicy& policy) {
   std::string header;
   for (const auto& directive : policy) {
     append_directive(header, directive.name, directive.sources, nullptr);

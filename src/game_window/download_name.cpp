@@ -1,6 +1,6 @@
 #include "game_window/download_name.h"
 
-#include <optional>
+#include "utf8/utf8.h"
 
 namespace orvane {
 namespace {
@@ -10,40 +10,6 @@ constexpr std::size_t kMaxInputBytes = 4096;
 // An extension longer than this is cut with the rest of the name instead of being kept.
 constexpr std::size_t kMaxKeptExtensionBytes = 16;
 constexpr char kReplacement = '_';
-
-struct CodePoint {
-  char32_t value;
-  std::size_t length;
-};
-
-// The code point at the start of `text`, or nothing for a byte that does not begin a valid,
-// shortest-form UTF-8 sequence.
-std::optional<CodePoint> decode(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return CodePoint{lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return CodePoint{value, length};
-}
 
 // Characters that draw as blank space: a run of them can push the real extension out of sight
 // ("facture.pdf", sixty spaces, ".exe").
@@ -118,13 +84,14 @@ std::string safe_download_name(std::string_view suggested) {
     blank = {};
   };
   while (!suggested.empty()) {
-    const auto point = decode(suggested);
-    const std::size_t length = point ? point->length : 1;
-    if (point && (is_space(point->value) || is_invisible(point->value))) {
-      blank.add(point->value);
+    // A byte that does not begin a well-formed sequence is replaced alone.
+    const utf8::Decoded point = utf8::decode_at(suggested, 0);
+    const std::size_t length = point.well_formed ? point.length : 1;
+    if (point.well_formed && (is_space(point.code_point) || is_invisible(point.code_point))) {
+      blank.add(point.code_point);
     } else {
       end_blank_run(false);
-      if (point) {
+      if (point.well_formed) {
         name.append(suggested.substr(0, length));
       } else {
         name += kReplacement;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game_window/navigation_policy.h"
-#include "page_bridge/names.h"
+#include "own_scheme.h"
 
 namespace orvane {
 
@@ -36,8 +36,7 @@ std::string lost_game_page(LostGame why, std::string_view token) {
   // The page knows these two state names (dist/index.html); any other value leaves it on its
   // ordinary start.
   const std::string_view state = why == LostGame::kStopped ? "arret" : "hors-ligne";
-  return std::string(bridge::kOwnOrigin) + "/?etat=" + std::string(state) +
-         "&jeton=" + std::string(token);
+  return std::string(kOwnOrigin) + "/?etat=" + std::string(state) + "&jeton=" + std::string(token);
 }
 
 }  // namespace orvane

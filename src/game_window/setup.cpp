@@ -54,7 +54,8 @@ shell::SaveDialog save_dialog() {
 
 }  // namespace
 
-Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& game_address) {
+Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& game_address,
+                                             const PageScriptsFor& page_scripts) {
   auto recovery = GameRecovery::create(app, kMainLabel, game_address.href());
   auto window = shell::WebviewWindowBuilder(app, kMainLabel, game_address)
                     .title(kWindowTitle)
@@ -62,7 +63,7 @@ Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& ga
                     .min_inner_size(360, 640)
                     .center()
                     .prevent_overflow(shell::Size{0, 0})
-                    .initialization_script_main_frame(std::string(kNativeFlagScript))
+                    .page_scripts(page_scripts(kMainLabel))
                     .on_navigation(navigation_handler(app))
                     .on_download(download_handler(), save_dialog())
                     .on_web_process_ended([recovery](shell::WebProcessEnd end) {

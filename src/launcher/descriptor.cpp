@@ -3,7 +3,6 @@
 #include <span>
 #include <cstdint>
 
-#include "page_bridge/scripts.h"
 #include "semver/semver.h"
 
 namespace orvane {
@@ -12,7 +11,7 @@ namespace orvane {
 extern const int kWindowIconSize;
 extern const std::span<const std::uint8_t> kWindowIconRgba;
 
-shell::ContentSecurityPolicy content_security_policy(std::string_view game_host) {
+assets::ContentSecurityPolicy content_security_policy(std::string_view game_host) {
   return {
       {"default-src", {"'self'"}},
       {"connect-src", {"https://" + std::string(game_host)}},
@@ -25,10 +24,10 @@ shell::ContentSecurityPolicy content_security_policy(std::string_view game_host)
 Result<ClientDescriptor, DescriptorError> build_descriptor(std::string_view game_host) {
   auto policy = bridge::resolve_access_policy(game_host);
   if (!policy) return unexpected(DescriptorError{policy.error()});
-  ClientDescriptor client{{}, std::move(*policy)};
-  shell::Descriptor& descriptor = client.app;
+  ClientDescriptor client;
+  client.access_policy = std::move(*policy);
 
-  shell::AppConfig& config = descriptor.config;
+  AppConfig& config = client.config;
   config.identifier = kIdentifier;
   config.product_name = kProductName;
   config.version = kVersion;
@@ -43,7 +42,7 @@ Result<ClientDescriptor, DescriptorError> build_descriptor(std::string_view game
 
   auto version = semver::parse(kVersion);
   if (!version) return unexpected(DescriptorError{"version " + std::string(kVersion)});
-  descriptor.package_info = shell::PackageInfo{
+  client.package_info = PackageInfo{
       .name = std::string(kProductName),
       .version = *version,
       .authors = "Orvane Curulix",
@@ -51,13 +50,15 @@ Result<ClientDescriptor, DescriptorError> build_descriptor(std::string_view game
       .package_name = "orvane-republique",
   };
 
-  descriptor.default_window_icon = shell::RgbaImage{
-      kWindowIconSize, kWindowIconSize,
-      std::vector<std::uint8_t>(kWindowIconRgba.begin(), kWindowIconRgba.end())};
-  descriptor.page_api_scripts = {std::string(bridge::scripts::kApiCore),
-                                 std::string(bridge::scripts::kApiOpener),
-                                 std::string(bridge::scripts::kApiProcess)};
+  client.default_window_icon =
+      shell::RgbaImage{kWindowIconSize, kWindowIconSize,
+                       std::vector<std::uint8_t>(kWindowIconRgba.begin(), kWindowIconRgba.end())};
   return client;
+}
+
+shell::Descriptor shell_descriptor(const ClientDescriptor& client) {
+  return shell::Descriptor{client.config.identifier, client.config.product_name,
+                           client.config.app.identifier_as_toolkit_id, client.default_window_icon};
 }
 
 }  // namespace orvane

@@ -15,9 +15,9 @@
 #include "build_settings.h"
 #include "launcher/descriptor.h"
 #include "launcher/fatal.h"
+#include "launcher/window_scripts.h"
 #include "page_bridge/bridge.h"
 #include "page_bridge/invoke_key.h"
-#include "page_bridge/scripts.h"
 #include "shell/app.h"
 #include "shell/opener.h"
 
@@ -79,27 +79,24 @@ void run() {
   if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
                          invoke_key.error());
 
-  // Each facility comes with its command group; the bridge is made whole from them.
-  bridge::GroupRegistry groups(builder);
-  groups.add(shell::Facility{.name = "process"}, bridge::process_group());
-  shell::Facility opener = shell::opener_facility(/*intercept_link_clicks=*/true);
-  opener.page_scripts.emplace_back(bridge::scripts::kLinkInterceptor);
-  groups.add(std::move(opener), bridge::opener_group());
-  bridge::add_built_in_groups(groups);
-  bridge::install_page_bridge(
-      builder, std::make_shared<const bridge::Bridge>(std::move(*invoke_key),
-                                                      std::move(descriptor.access_policy),
-                                                      std::move(groups).take()));
+  // The facilities; the bridge is made whole, with the commands that reach them.
+  builder.facility(shell::opener_facility(/*intercept_link_clicks=*/true));
+  auto bridge = std::make_shared<const bridge::Bridge>(
+      std::move(*invoke_key), std::move(descriptor.access_policy), bridge::client_commands());
+  bridge::install_page_bridge(builder, bridge);
 
   auto start_address = game_address(kGameHost);
   if (!start_address) fatal("URL du jeu invalide", describe(start_address.error()));
-  builder.setup([address = *start_address](shell::App& app) {
-    return set_up_main_window(app, address);
+  builder.setup([address = *start_address, bridge,
+                 page_api = descriptor.config.app.global_page_api](shell::App& app) {
+    return set_up_main_window(app, address, [bridge, page_api](const std::string& label) {
+      return window_scripts(*bridge, label, page_api);
+    });
   });
   assets::install_own_origin(builder, assets::window_origin(*start_address),
-                             descriptor.app.config.security.content_security_policy);
+                             descriptor.config.security.content_security_policy);
 
-  auto app = builder.build(std::move(descriptor.app));
+  auto app = builder.build(shell_descriptor(descriptor));
   if (!app) {
     switch (app.error().kind) {
       case shell::BuildError::Kind::kHandedOver:

@@ -1,5 +1,6 @@
 #include "page_bridge/access_policy.h"
 
+#include "own_scheme.h"
 #include "page_bridge/names.h"
 #include "urlpattern/constructor_string_parser.h"
 
@@ -91,31 +92,15 @@ std::vector<const PolicyEntry*> matching_entries(const AccessPolicy& policy,
 
 Judgement judge(const AccessPolicy& policy, const JudgeInput& input) {
   const bool own_page = is_own_origin(input.page);
-  auto entries =
-      matching_entries(policy, input.command, input.page, input.window_label, input.webview_label);
-
-  Admitted admitted;
-  constexpr std::string_view kPluginPrefix = "plugin:";
-  if (input.command.substr(0, kPluginPrefix.size()) == kPluginPrefix) {
-    std::string_view rest = input.command.substr(kPluginPrefix.size());
-    const auto bar = rest.find('|');
-    admitted.group = std::string(rest.substr(0, bar));
-    if (bar != std::string_view::npos) {
-      std::string_view after = rest.substr(bar + 1);
-      admitted.command = std::string(after.substr(0, after.find('|')));
-    }
-  } else {
-    admitted.application_command = true;
-    admitted.command = std::string(input.command);
-  }
-
+  auto entries = matching_entries(policy, input.command.text, input.page, input.window_label,
+                                  input.webview_label);
   // The application defines no rules for its own commands, so own pages reach them ungated.
-  const bool gated = !(admitted.application_command && own_page && !policy.application_rules);
-  if (gated && input.command != kChannelFetchCommand && entries.empty()) {
-    return Refused{"Command " + std::string(input.command) + " not allowed by ACL"};
+  const bool application_command = !input.command.group;
+  const bool gated = !(application_command && own_page && !policy.application_rules);
+  if (gated && input.command.text != kChannelFetchCommand && entries.empty()) {
+    return Refused{"Command " + input.command.text + " not allowed by ACL"};
   }
-  admitted.entries = std::move(entries);
-  return admitted;
+  return Admitted{std::move(entries)};
 }
 
 }  // namespace orvane::bridge

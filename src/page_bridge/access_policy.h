@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "glob/glob.h"
 #include "page_bridge/permission_catalogue.h"
+#include "page_bridge/request.h"
 #include "url/url.h"
 #include "urlpattern/url_pattern.h"
 
@@ -51,7 +52,7 @@ Result<AccessPolicy, std::string> resolve_access_policy(std::string_view game_ho
 Result<urlpattern::UrlPattern, std::string> compile_remote_origin(std::string_view text);
 
 struct JudgeInput {
-  std::string_view command;
+  const Command& command;
   const url::Url& page;
   std::string_view window_label;
   std::string_view webview_label;
@@ -61,11 +62,8 @@ struct JudgeInput {
 struct Refused {
   std::string message;
 };
-// The request may be dispatched.
+// The request may be dispatched; these entries admitted it.
 struct Admitted {
-  bool application_command = false;  // a bare name; otherwise a group command
-  std::string group;
-  std::string command;  // the command name within its group, or the bare name
   std::vector<const PolicyEntry*> entries;
 };
 

@@ -78,8 +78,10 @@ shell::SchemeResponse scheme_answer(const Answer& answer) {
 
 }  // namespace
 
-Bridge::Bridge(std::string invoke_key, AccessPolicy policy, std::vector<CommandGroup> groups)
-    : invoke_key_(std::move(invoke_key)), policy_(std::move(policy)), groups_(std::move(groups)) {}
+Bridge::Bridge(std::string invoke_key, AccessPolicy policy, CommandTable commands)
+    : invoke_key_(std::move(invoke_key)),
+      policy_(std::move(policy)),
+      commands_(std::move(commands)) {}
 
 bool Bridge::carries_key(std::string_view key, std::string_view command) const {
   if (key_matches(key, invoke_key_)) return true;
@@ -112,7 +114,7 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
   }
   // The engine crashes when it reads some bodies (Blob), and any frame of the page can send
   // requests here: only a request that knows this run's key gets its body read.
-  if (!carries_key(head->invoke_key, head->command)) return;
+  if (!carries_key(head->invoke_key, head->command.text)) return;
   auto bytes = request.read_body(kMaxRequestBytes);
   if (!bytes) {
     request.respond(plain_text(500, too_large_text()));
@@ -190,20 +192,12 @@ void Bridge::answer(const shell::App& app, BridgeRequest request, std::string_vi
     respond(Answer::failure(refused->message));
     return;
   }
-  const auto& admitted = std::get<Admitted>(judgement);
-  if (admitted.application_command) {
-    // This client defines no application commands.
-    respond(Answer::failure("Command " + request.command + " not found"));
+  auto handler = commands_.find(request.command);
+  if (!handler) {
+    respond(Answer::failure(handler.error()));
     return;
   }
-  for (const auto& group : groups_) {
-    if (group.name != admitted.group) continue;
-    if (!group.handle(app, admitted.command, request, respond)) {
-      respond(Answer::failure("Command " + admitted.command + " not found"));
-    }
-    return;
-  }
-  respond(Answer::failure("plugin " + admitted.group + " not found"));
+  (**handler)(app, request, respond);
 }
 
 std::vector<std::string> Bridge::leading_scripts(const std::string& window_label,
@@ -228,15 +222,10 @@ void install_page_bridge(shell::AppBuilder& builder, std::shared_ptr<const Bridg
                        bridge->on_scheme_request(app, request);
                      });
   builder.page_bridge(shell::PageBridgeHooks{
-      std::string(kMessageHandler),
-      [bridge](const std::string& window_label, const std::string& webview_label) {
-        return bridge->leading_scripts(window_label, webview_label);
-      },
-      [bridge](shell::App& app, const std::string& webview_label,
-               const shell::ScriptMessage& message) {
+      std::string(kMessageHandler), [bridge](shell::App& app, const std::string& webview_label,
+                                             const shell::ScriptMessage& message) {
         bridge->on_message(app, webview_label, message);
-      },
-      std::string(kRealmMark)});
+      }});
 }
 
 }  // namespace orvane::bridge

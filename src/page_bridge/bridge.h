@@ -2,7 +2,7 @@
 
 // The page bridge: the scripts that set it up in pages, the "ipc" scheme and message handler
 // that receive bridge requests, the judgement against the access policy, and the dispatch to
-// command groups.
+// the command table.
 
 #include <memory>
 #include <string>
@@ -10,25 +10,25 @@
 #include <vector>
 
 #include "page_bridge/access_policy.h"
-#include "page_bridge/command_groups.h"
+#include "page_bridge/commands.h"
 #include "shell/app.h"
 #include "shell/refusal_log.h"
 
 namespace orvane::bridge {
 
 // The bridge of one run, whole from the start: this run's invoke key, the access policy and the
-// command groups. A request goes down once: decoded, its key checked, judged, dispatched to its
-// group, answered.
+// command table. A request goes down once: decoded, its key checked, judged, dispatched to its
+// command, answered.
 class Bridge {
  public:
-  Bridge(std::string invoke_key, AccessPolicy policy, std::vector<CommandGroup> groups);
+  Bridge(std::string invoke_key, AccessPolicy policy, CommandTable commands);
 
   // The two transports.
   void on_scheme_request(const shell::App& app, const shell::SchemeRequest& request) const;
   void on_message(const shell::App& app, const std::string& webview_label,
                   const shell::ScriptMessage& message) const;
 
-  // Judges a request whose key was checked and hands it to its group; `respond` gets the answer.
+  // Judges a request whose key was checked and hands it to its command; `respond` gets the answer.
   void answer(const shell::App& app, BridgeRequest request, std::string_view webview_label,
               const Responder& respond) const;
 
@@ -47,7 +47,7 @@ class Bridge {
 
   std::string invoke_key_;
   AccessPolicy policy_;
-  std::vector<CommandGroup> groups_;
+  CommandTable commands_;
   // Both transports run on the main thread only; refusals are counted there.
   mutable shell::RefusalLog refusals_;
 };

@@ -9,13 +9,6 @@ namespace orvane::bridge {
 
 inline constexpr std::string_view kBridgeScheme = "ipc";
 inline constexpr std::string_view kMessageHandler = "ipc";
-inline constexpr std::string_view kOwnScheme = "orvane";
-inline constexpr std::string_view kOwnHost = "localhost";
-// kOwnScheme "://" kOwnHost: the origin of the built-in pages.
-inline constexpr std::string_view kOwnOrigin = "orvane://localhost";
-static_assert(kOwnOrigin.substr(0, kOwnScheme.size()) == kOwnScheme &&
-              kOwnOrigin.substr(kOwnScheme.size(), 3) == "://" &&
-              kOwnOrigin.substr(kOwnScheme.size() + 3) == kOwnHost);
 
 inline constexpr std::string_view kCallbackHeader = "Orvane-Callback";
 inline constexpr std::string_view kErrorHeader = "Orvane-Error";

@@ -17,8 +17,16 @@ namespace orvane::bridge {
 // A JSON value, or raw bytes.
 using Body = std::variant<nlohmann::json, std::string>;
 
+// A command as a page names it: "plugin:<group>|<name>" for a command of a group, a bare name for
+// one of the application's own.
+struct Command {
+  std::string text;                  // as sent: the access policy's key, quoted by refusals
+  std::optional<std::string> group;  // absent for an application command
+  std::string name;                  // the command within its group, or the bare name
+};
+
 struct BridgeRequest {
-  std::string command;
+  Command command;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   Body body;

@@ -212,6 +212,25 @@ MessageHead scan_message_head(std::string_view text) {
   }
 }
 
+Command parse_command(std::string text) {
+  constexpr std::string_view kPluginPrefix = "plugin:";
+  Command command;
+  const std::string_view whole = text;
+  if (whole.starts_with(kPluginPrefix)) {
+    const std::string_view rest = whole.substr(kPluginPrefix.size());
+    const auto bar = rest.find('|');
+    command.group = std::string(rest.substr(0, bar));
+    if (bar != std::string_view::npos) {
+      const std::string_view after = rest.substr(bar + 1);
+      command.name = std::string(after.substr(0, after.find('|')));
+    }
+  } else {
+    command.name = text;
+  }
+  command.text = std::move(text);
+  return command;
+}
+
 std::string too_large_text() {
   return "the request is larger than " + std::to_string(kMaxRequestBytes) + " bytes";
 }
@@ -235,7 +254,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 Result<SchemeRequestHead, std::string> decode_scheme_head(std::string_view path,
                                                           const shell::Headers& headers) {
   SchemeRequestHead head;
-  head.command = decoded_command(path);
+  head.command = parse_command(decoded_command(path));
 
   head.media_type = "application/octet-stream";
   if (auto content_type = shell::find_header(headers, "Content-Type");
@@ -300,7 +319,7 @@ Result<BridgeMessage, std::string> decode_message(std::string_view text) {
   if (command == message.end() || !command->is_string()) {
     return unexpected(std::string("invalid bridge message: field `cmd` must be a string"));
   }
-  decoded.command = command->get<std::string>();
+  decoded.command = parse_command(command->get<std::string>());
   auto callback = message_id(message, "callback");
   if (!callback) return unexpected("invalid bridge message: " + callback.error());
   decoded.callback = *callback;

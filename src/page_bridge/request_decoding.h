@@ -15,9 +15,13 @@
 
 namespace orvane::bridge {
 
+// Splits a command's text into its group and name. Text after a second '|' is no part of the
+// name.
+Command parse_command(std::string text);
+
 // Everything but the body, which is read only once the invoke key has matched.
 struct SchemeRequestHead {
-  std::string command;
+  Command command;
   std::string media_type;  // essence, e.g. "application/json"
   std::string invoke_key;
   url::Url page;
@@ -46,7 +50,7 @@ Result<Body, std::string> decode_scheme_body(std::string_view media_type, std::s
 
 // NOLINTNEXTLINE(bugprone-exception-escape): only nlohmann::json's destructor, which frees.
 struct BridgeMessage {
-  std::string command;
+  Command command;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   nlohmann::json payload;

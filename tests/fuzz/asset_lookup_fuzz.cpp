@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvane;
-  static const shell::ContentSecurityPolicy policy = content_security_policy("game.orvane.test");
+  static const assets::ContentSecurityPolicy policy = content_security_policy("game.orvane.test");
   const std::string_view address(reinterpret_cast<const char*>(data), size);
 
   std::uint64_t next = 1;

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto judgement =
       bridge::judge(policy(), bridge::JudgeInput{head->command, head->page, "main", "main"});
   if (const auto* refused = std::get_if<bridge::Refused>(&judgement)) {
-    if (refused->message.find(head->command) == std::string::npos) __builtin_trap();
+    if (refused->message.find(head->command.text) == std::string::npos) __builtin_trap();
   }
   return 0;
 }

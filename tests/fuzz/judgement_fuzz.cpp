@@ -10,23 +10,23 @@
 #include "fuzz_input.h"
 #include "page_bridge/access_policy.h"
 #include "page_bridge/names.h"
+#include "page_bridge/request_decoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvane;
   static const auto policy = *bridge::resolve_access_policy("game.orvane.test");
   fuzzing::Input input(data, size);
-  const std::string_view command = input.field();
+  const bridge::Command command = bridge::parse_command(std::string(input.field()));
   auto page = url::parse(input.field());
   if (!page) return 0;
   const std::string_view label = input.rest();
 
-  const auto judgement =
-      bridge::judge(policy, bridge::JudgeInput{command, *page, label, label});
+  const auto judgement = bridge::judge(policy, bridge::JudgeInput{command, *page, label, label});
   if (const auto* admitted = std::get_if<bridge::Admitted>(&judgement)) {
-    const bool channel = command == bridge::kChannelFetchCommand;
-    const bool exit = command == bridge::kExitCommand && label == "main";
-    if (!admitted->application_command && !channel && !exit) __builtin_trap();
-    if (admitted->application_command && !bridge::is_own_origin(*page)) __builtin_trap();
+    const bool channel = command.text == bridge::kChannelFetchCommand;
+    const bool exit = command.text == bridge::kExitCommand && label == "main";
+    if (command.group && !channel && !exit) __builtin_trap();
+    if (!command.group && !bridge::is_own_origin(*page)) __builtin_trap();
   }
   return 0;
 }

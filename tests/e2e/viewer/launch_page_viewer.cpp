@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
 
   auto descriptor = build_descriptor(kGameHost);
   if (!descriptor) return 101;
-  descriptor->app.config.identifier = "fr.orvane.rorivedavu.launch-page-viewer";
+  descriptor->config.identifier = "fr.orvane.rorivedavu.launch-page-viewer";
 
   shell::AppBuilder builder;
   const std::string origin = "https://" + std::string(kGameHost);
   assets::install_own_origin(
-      builder, origin, descriptor->app.config.security.content_security_policy,
+      builder, origin, descriptor->config.security.content_security_policy,
       assets::AssetTables{assets::kAssetTable,
                           stale ? std::span<const assets::PageHashes>(kStaleHashTable)
                                 : assets::kPageHashTable});
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     if (!window) return unexpected(window.error());
     return {};
   });
-  auto app = builder.build(std::move(descriptor->app));
+  auto app = builder.build(shell_descriptor(*descriptor));
   if (!app) return 101;
   return shell::run(*app, [](shell::App&, shell::RunEvent) {});
 }

@@ -17,7 +17,7 @@ namespace orvane::assets {
 namespace {
 
 const AssetTables kBuilt{kAssetTable, kPageHashTable};
-const shell::ContentSecurityPolicy kPolicy = content_security_policy("game.orvane.test");
+const assets::ContentSecurityPolicy kPolicy = content_security_policy("game.orvane.test");
 constexpr std::string_view kOrigin = "https://game.orvane.test";
 
 std::uint64_t counter_nonce() {
@@ -144,7 +144,7 @@ TEST(LaunchPage, ShowsTheVersionOfThisBuild) {
 
 TEST(LaunchPagePolicy, WithoutAPolicyTheStoredPageIsServedAsIs) {
   const Lookup found =
-      lookup(kBuilt, "/", shell::ContentSecurityPolicy{}, [] { return std::uint64_t{1}; });
+      lookup(kBuilt, "/", assets::ContentSecurityPolicy{}, [] { return std::uint64_t{1}; });
   ASSERT_TRUE(found.asset.has_value());
   EXPECT_FALSE(found.asset->policy.has_value());
   EXPECT_NE(found.asset->body.find("__ORVANE_STYLE_NONCE__"), std::string::npos);
@@ -156,7 +156,7 @@ TEST(PolicyForPage, EveryPlaceholderGetsItsOwnNonceInOrder) {
   std::uint64_t next = 7;
   const HashSource hashes[] = {{HashSource::Kind::kStyle, "'sha256-style'"},
                                {HashSource::Kind::kScript, "'sha256-script'"}};
-  const shell::ContentSecurityPolicy base = {
+  const assets::ContentSecurityPolicy base = {
       {"default-src", {"'self'"}}, {"img-src", {"x"}}, {"script-src", {"'self'"}}};
   const std::string policy = *policy_for_page(base, text, hashes, [&] { return next++; });
   EXPECT_EQ(text, "<script nonce=\"7\"></script><script nonce=\"8\"></script>");

@@ -8,6 +8,7 @@
 #include "game_window/game_address.h"
 #include "game_window/navigation_policy.h"
 #include "page_bridge/access_policy.h"
+#include "page_bridge/request_decoding.h"
 
 namespace orvane {
 namespace {
@@ -18,9 +19,7 @@ ClientDescriptor built_client(std::string_view host) {
   return std::move(*descriptor);
 }
 
-shell::Descriptor built(std::string_view host = "rizedadodo.orvane.fr") {
-  return built_client(host).app;
-}
+ClientDescriptor built() { return built_client("rizedadodo.orvane.fr"); }
 
 TEST(Descriptor, IdentityReadsBackByteForByte) {
   const auto descriptor = built();
@@ -33,7 +32,6 @@ TEST(Descriptor, IdentityReadsBackByteForByte) {
   EXPECT_EQ(descriptor.package_info.description,
             "Client natif d'Orvane Curulix : Rizedadodo Fran\xC3\xA7" "aise");
   EXPECT_EQ(descriptor.package_info.package_name, "orvane-republique");
-  EXPECT_FALSE(descriptor.config.executable_name.has_value());
 }
 
 TEST(Descriptor, VersionIsTextAndSemanticVersion) {
@@ -58,7 +56,7 @@ TEST(Descriptor, ContentSecurityPolicyIsFiveDirectivesInOrder) {
 // built for, and none may keep the real host.
 TEST(Descriptor, GameHostReachesEveryPlaceTogether) {
   const auto client = built_client("game.orvane.test");
-  const std::string csp = assets::serialise(client.app.config.security.content_security_policy);
+  const std::string csp = assets::serialise(client.config.security.content_security_policy);
   EXPECT_NE(csp.find("connect-src https://game.orvane.test;"), std::string::npos);
   EXPECT_EQ(csp.find("rizedadodo"), std::string::npos);
 
@@ -70,8 +68,8 @@ TEST(Descriptor, GameHostReachesEveryPlaceTogether) {
   const auto real = url::parse("https://rizedadodo.orvane.fr/launcher.php");
   ASSERT_TRUE(real.has_value());
   const auto exit_from = [&](const url::Url& page) {
-    return bridge::judge(client.access_policy,
-                         bridge::JudgeInput{"plugin:process|exit", page, "main", "main"});
+    const bridge::Command exit = bridge::parse_command("plugin:process|exit");
+    return bridge::judge(client.access_policy, bridge::JudgeInput{exit, page, "main", "main"});
   };
   EXPECT_TRUE(std::holds_alternative<bridge::Admitted>(exit_from(*address)));
   EXPECT_TRUE(std::holds_alternative<bridge::Refused>(exit_from(*real)));
@@ -80,24 +78,16 @@ TEST(Descriptor, GameHostReachesEveryPlaceTogether) {
   EXPECT_NE(decide_navigation(*real, "game.orvane.test"), NavigationDecision::kAllow);
 }
 
-TEST(Descriptor, SectionsHoldTheirSettings) {
-  const auto descriptor = built();
-  EXPECT_TRUE(descriptor.config.app.windows.empty());  // the set-up step makes the only window
-  EXPECT_FALSE(descriptor.config.app.tray_icon);
-  EXPECT_TRUE(descriptor.config.app.global_page_api);
-  EXPECT_TRUE(descriptor.config.app.identifier_as_toolkit_id);  // one instance per player
-  EXPECT_FALSE(descriptor.config.security.development_policy.has_value());
-  EXPECT_FALSE(descriptor.config.security.keep_served_policy_as_written);
-  EXPECT_FALSE(descriptor.config.security.freeze_object_prototype);
-  EXPECT_FALSE(descriptor.config.security.local_file_scheme);
-  EXPECT_TRUE(descriptor.config.security.local_file_scope.empty());
-  EXPECT_EQ(descriptor.config.build.frontend_directory, "../dist");
-  EXPECT_FALSE(descriptor.config.build.development_server.has_value());
-  EXPECT_EQ(descriptor.config.packaging.icon_files,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns",
-                                      "icons/icon.ico"}));
-  EXPECT_TRUE(descriptor.config.plugin_settings.empty());
+// The shell gets the identity, the icon, and one instance per player: a second launch must hand
+// over to the running one, never open the same web data.
+TEST(Descriptor, TheShellIsGivenTheIdentityTheIconAndOneInstance) {
+  const ClientDescriptor client = built();
+  const shell::Descriptor shell = shell_descriptor(client);
+  EXPECT_EQ(shell.identifier, client.config.identifier);
+  EXPECT_EQ(shell.product_name, client.config.product_name);
+  EXPECT_TRUE(shell.identifier_as_toolkit_id);
+  ASSERT_TRUE(shell.default_window_icon.has_value());
+  EXPECT_EQ(shell.default_window_icon->pixels, client.default_window_icon->pixels);
 }
 
 TEST(Descriptor, WindowIconIs32By32StraightRgba) {

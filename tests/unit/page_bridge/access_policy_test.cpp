@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "page_bridge/names.h"
+#include "page_bridge/request_decoding.h"
 
 namespace orvane::bridge {
 namespace {
@@ -67,7 +68,8 @@ TEST_P(Judgement, Outcome) {
   auto page = url::parse(c.page);
   if (!page) page = url::parse("about:blank");  // "null" origins are not URLs
   ASSERT_TRUE(page.has_value());
-  const auto judgement = judge(policy(), JudgeInput{c.command, *page, c.label, c.label});
+  const Command command = parse_command(c.command);
+  const auto judgement = judge(policy(), JudgeInput{command, *page, c.label, c.label});
   switch (c.outcome) {
     case Outcome::kAdmitted:
       EXPECT_TRUE(std::holds_alternative<Admitted>(judgement));
@@ -86,26 +88,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Judgement, ::testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
-TEST(JudgementSplit, GroupAndCommandNames) {
+TEST(JudgementEntries, TheEntryForThePagesOrigin) {
+  const Command exit = parse_command("plugin:process|exit");
   auto page = url::parse("https://game.orvane.test/");
-  auto admitted = std::get<Admitted>(
-      judge(policy(), JudgeInput{"plugin:process|exit", *page, "main", "main"}));
-  EXPECT_FALSE(admitted.application_command);
-  EXPECT_EQ(admitted.group, "process");
-  EXPECT_EQ(admitted.command, "exit");
+  auto admitted = std::get<Admitted>(judge(policy(), JudgeInput{exit, *page, "main", "main"}));
   ASSERT_EQ(admitted.entries.size(), 1u);
   EXPECT_TRUE(admitted.entries[0]->remote_origin.has_value());
 
   auto own = url::parse("orvane://localhost/");
-  auto own_admitted = std::get<Admitted>(
-      judge(policy(), JudgeInput{"plugin:process|exit", *own, "main", "main"}));
+  auto own_admitted = std::get<Admitted>(judge(policy(), JudgeInput{exit, *own, "main", "main"}));
   ASSERT_EQ(own_admitted.entries.size(), 1u);
   EXPECT_FALSE(own_admitted.entries[0]->remote_origin.has_value());
-
-  auto app_command =
-      std::get<Admitted>(judge(policy(), JudgeInput{"greet", *own, "main", "main"}));
-  EXPECT_TRUE(app_command.application_command);
-  EXPECT_EQ(app_command.command, "greet");
 }
 
 TEST(RemoteOrigin, CompiledComponents) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "page_bridge/invoke_key.h"
+#include "page_bridge/request_decoding.h"
 
 namespace orvane::bridge {
 namespace {
@@ -51,13 +52,12 @@ AccessPolicy admitting(std::initializer_list<std::string_view> commands) {
   return policy;
 }
 
-CommandGroup demo_group() {
-  return CommandGroup{"demo", [](const shell::App&, const std::string& command, BridgeRequest&,
-                                 const Responder& respond) {
-                        if (command != "hello") return false;
-                        respond(Answer::success(nlohmann::json("bonjour")));
-                        return true;
-                      }};
+CommandTable demo_commands() {
+  CommandTable table;
+  table.add("demo", "hello", [](const shell::App&, BridgeRequest&, const Responder& respond) {
+    respond(Answer::success(nlohmann::json("bonjour")));
+  });
+  return table;
 }
 
 struct AnswerCase {
@@ -81,12 +81,13 @@ class BridgeAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(BridgeAnswer, Outcome) {
   const AnswerCase& c = GetParam();
-  const Bridge bridge(std::string(kKey), admitting({"plugin:demo|hello", "plugin:demo|missing",
-                                                    "plugin:ghost|x"}),
-                      {demo_group()});
+  const Bridge bridge(std::string(kKey),
+                      admitting({"plugin:demo|hello", "plugin:demo|missing", "plugin:ghost|x"}),
+                      demo_commands());
   auto page = url::parse("orvane://localhost/index.html");
   ASSERT_TRUE(page.has_value());
-  BridgeRequest request{c.command, 1, 2, Body(nlohmann::json::object()), {}, *page, c.refusal};
+  BridgeRequest request{
+      parse_command(c.command), 1, 2, Body(nlohmann::json::object()), {}, *page, c.refusal};
 
   std::vector<Answer> answers;
   bridge.answer(shell::App(nullptr), std::move(request), "main",

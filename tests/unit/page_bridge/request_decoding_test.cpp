@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SchemeHead, ::testing::ValuesIn(kHeadCases),
 TEST(SchemeHeadValues, CommandIdsAndMediaType) {
   auto head = decode_scheme_head("/plugin%3Aprocess%7Cexit", with("Orvane-Callback", "+7"));
   ASSERT_TRUE(head.has_value());
-  EXPECT_EQ(head->command, "plugin:process|exit");
+  EXPECT_EQ(head->command.text, "plugin:process|exit");
+  EXPECT_EQ(head->command.group, "process");
+  EXPECT_EQ(head->command.name, "exit");
   EXPECT_EQ(head->callback, 7u);
   EXPECT_EQ(head->error, 34u);
   EXPECT_EQ(head->media_type, "application/json");
@@ -99,10 +101,43 @@ TEST(SchemeHeadValues, CommandIdsAndMediaType) {
   // Invalid UTF-8 in the decoded path becomes U+FFFD.
   auto repaired = decode_scheme_head("/a%FFb", good_headers());
   ASSERT_TRUE(repaired.has_value());
-  EXPECT_EQ(repaired->command,
+  EXPECT_EQ(repaired->command.text,
             "a\xEF\xBF\xBD"
             "b");
 }
+
+// A command's text split once, where the request is decoded.
+struct CommandCase {
+  const char* name;
+  const char* text;
+  std::optional<std::string> group;
+  const char* command;
+};
+
+const CommandCase kCommandCases[] = {
+    {"GroupCommand", "plugin:process|exit", "process", "exit"},
+    {"ApplicationCommand", "greet", std::nullopt, "greet"},
+    {"TextAfterASecondBarIsNoPartOfTheName", "plugin:opener|open_url|x", "opener", "open_url"},
+    {"NoBar", "plugin:process", "process", ""},
+    {"EmptyGroup", "plugin:|exit", "", "exit"},
+    {"PrefixNotAtTheStart", " plugin:process|exit", std::nullopt, " plugin:process|exit"},
+    {"PrefixInAnotherCase", "Plugin:process|exit", std::nullopt, "Plugin:process|exit"},
+};
+
+class CommandText : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandText, GroupAndName) {
+  const CommandCase& c = GetParam();
+  const Command command = parse_command(c.text);
+  EXPECT_EQ(command.text, c.text);
+  EXPECT_EQ(command.group, c.group);
+  EXPECT_EQ(command.name, c.command);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandText, ::testing::ValuesIn(kCommandCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(SchemeBody, ByMediaType) {
   auto empty = decode_scheme_body("application/json", "");
@@ -209,7 +244,9 @@ TEST(Message, DecodesEveryMember) {
                      R"("options":{"headers":{"X-A":"b"},"customProtocolIpcBlocked":true},)"
                      R"("__ORVANE_INVOKE_KEY__":"k"})");
   ASSERT_TRUE(message.has_value()) << message.error();
-  EXPECT_EQ(message->command, "plugin:process|exit");
+  EXPECT_EQ(message->command.text, "plugin:process|exit");
+  EXPECT_EQ(message->command.group, "process");
+  EXPECT_EQ(message->command.name, "exit");
   EXPECT_EQ(message->callback, 1u);
   EXPECT_EQ(message->error, 2u);
   EXPECT_EQ(message->payload["code"], 3);

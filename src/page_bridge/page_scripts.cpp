@@ -1,11 +1,11 @@
-#include "shell/page_scripts.h"
+#include "page_bridge/page_scripts.h"
 
 #include "shell/js_string.h"
 
-namespace orvane::shell {
+namespace orvane::bridge {
 
 std::string once_per_realm(const std::vector<std::string>& scripts, std::string_view mark) {
-  const std::string name = js_string_literal(mark);
+  const std::string name = shell::js_string_literal(mark);
   // Nothing before the mark is defined may call a built-in: in a realm that ran the scripts,
   // every built-in may be the page's by now.
   std::string joined = "(function () {\n  if (" + name + " in window) return;\n" +
@@ -28,4 +28,4 @@ std::string once_per_realm(const std::vector<std::string>& scripts, std::string_
   return joined;
 }
 
-}  // namespace orvane::shell
+}  // namespace orvane::bridge

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-namespace orvane::shell {
+namespace orvane::bridge {
 
 // One script that runs `scripts` in order, each as a function body (an exception in one does not
 // stop the next), at most once in any realm. `mark` names the window property that records the
 // run; it must be a plain identifier.
 std::string once_per_realm(const std::vector<std::string>& scripts, std::string_view mark);
 
-}  // namespace orvane::shell
+}  // namespace orvane::bridge

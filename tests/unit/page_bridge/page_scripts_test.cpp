@@ -1,11 +1,11 @@
 // The joined document-start script: the realm's mark is looked for before anything else runs,
 // and every script follows, in order, on lines of its own.
 
-#include "shell/page_scripts.h"
+#include "page_bridge/page_scripts.h"
 
 #include <gtest/gtest.h>
 
-namespace orvane::shell {
+namespace orvane::bridge {
 namespace {
 
 TEST(OncePerRealm, LooksForTheMarkBeforeAnyScriptAndKeepsTheirOrder) {
@@ -32,4 +32,4 @@ TEST(OncePerRealm, TheMarkIsAStringLiteral) {
 }
 
 }  // namespace
-}  // namespace orvane::shell
+}  // namespace orvane::bridge
