@@ -52,14 +52,13 @@ def test_no_frame_carries_the_marks(game, display, user, launch):
     assert marks(cross.value) == UNMARKED
 
     # A frame of another site and a srcdoc frame are refused by the navigation policy: neither
-    # document runs, and the other site is handed to the desktop's browser instead.
+    # document runs. Nobody clicked, and a frame's load is no top-level redirect: the other site
+    # is not handed to the desktop either.
     time.sleep(1.0)  # reports sent while the page loaded are all in by now
     assert not game.reports("marks:cross-site"), "the other site's frame loaded"
     assert not game.reports("marks:srcdoc"), "the srcdoc frame's document ran"
     assert marks(seen["cross-site"]) == UNMARKED, f"cross-site frame: {seen['cross-site']}"
-    opened = [entry["args"] for entry in user.launches()]
-    assert ["https://other.orvane.test/frame.html?name=cross-site"] in opened, \
-        f"the other site's frame was not handed to the desktop: {opened}"
+    assert not user.launches(), user.launches()
 
 
 def test_the_marks_are_set_again_after_a_navigation_and_a_reload(game, display, launch):

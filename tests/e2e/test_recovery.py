@@ -198,11 +198,19 @@ def test_a_server_that_drops_the_connection_gets_the_retry_page_and_tries_again(
 
 def test_the_retry_button_loads_the_game_at_once(game, display, launch, tmp_path):
     game.go_down()
+    launched = time.monotonic()
     client = launch(display)
     window = client.window()
-    look = wait_for_look(display, window, tmp_path / "unreachable.png", erring, "the retry page")
-    # Past the tries at 2 and 4 s, the next one by itself is 8 s after the last.
-    time.sleep(7.0)
+    wait_for_look(display, window, tmp_path / "unreachable.png", erring, "the retry page")
+    shown = time.monotonic()
+    # The first failure came between the launch and the page's showing; the client tries again
+    # by itself 2, 6, 14, 30 and 62 s after it (waits doubling from 2 s). The click comes just
+    # past the second try or a later one, with at least 6 s to go before the next, however slow
+    # a loaded machine was to show the page.
+    tries = [2, 6, 14, 30, 62, 122]
+    past = next(after for after, before in zip(tries[1:], tries[2:])
+                if shown + after + 1 + 6 < launched + before)
+    time.sleep(shown + past + 1 - time.monotonic())
     game.come_up()
     button = look_at(display, window, tmp_path / "before-click.png").button()
     assert button is not None
