@@ -71,7 +71,8 @@ Lookup lookup(const AssetTables& tables, std::string_view path, const ContentSec
   }
 
   const std::string& p = result.working_path;
-  for (const std::string& candidate : {p, p + ".html", p + "/index.html", std::string("index.html")}) {
+  for (const std::string& candidate :
+       {p, p + ".html", p + "/index.html", std::string("index.html")}) {
     const std::string key = candidate.starts_with('/') ? candidate : "/" + candidate;
     auto content = stored(tables, key);
     if (!content) continue;

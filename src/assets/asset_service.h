@@ -34,7 +34,7 @@ struct ServedAsset {
 };
 
 struct Lookup {
-  std::string working_path;  // P: decoded, without one trailing and one leading '/'
+  std::string working_path;          // P: decoded, without one trailing and one leading '/'
   std::optional<ServedAsset> asset;  // absent: not found
   // Set when the asset was found but could not be served (no nonce could be made).
   std::optional<std::string> failure;

@@ -35,14 +35,13 @@ void install_own_origin(shell::AppBuilder& builder, std::string window_origin,
         std::string path = request_path(request.uri(), kOwnOrigin);
         shell::run_in_background([origin, path = std::move(path),
                                   request = std::move(request)]() mutable {
-          shell::SchemeResponse response =
-              respond(lookup(origin->tables, path, origin->policy, random_nonce),
-                      origin->window_origin);
+          shell::SchemeResponse response = respond(
+              lookup(origin->tables, path, origin->policy, random_nonce), origin->window_origin);
           // The request object belongs to the main thread: it is answered, and let go, there.
-          shell::post_to_main([request = std::move(request),
-                               response = std::move(response)]() mutable {
-            request.respond(std::move(response));
-          });
+          shell::post_to_main(
+              [request = std::move(request), response = std::move(response)]() mutable {
+                request.respond(std::move(response));
+              });
         });
       },
       /*cors_enabled=*/false);

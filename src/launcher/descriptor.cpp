@@ -1,7 +1,7 @@
 #include "launcher/descriptor.h"
 
-#include <span>
 #include <cstdint>
+#include <span>
 
 #include "semver/semver.h"
 

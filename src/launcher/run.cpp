@@ -10,9 +10,9 @@
 
 #include "assets/asset_service.h"
 #include "assets/own_origin.h"
+#include "build_settings.h"
 #include "game_window/game_address.h"
 #include "game_window/setup.h"
-#include "build_settings.h"
 #include "launcher/descriptor.h"
 #include "launcher/fatal.h"
 #include "launcher/window_scripts.h"
@@ -26,8 +26,10 @@ namespace {
 
 const char* describe(url::Error error) {
   switch (error) {
-    case url::Error::kInvalidUrl: return "the address is not a valid URL";
-    case url::Error::kInvalidBase: return "the base address is not a valid URL";
+    case url::Error::kInvalidUrl:
+      return "the address is not a valid URL";
+    case url::Error::kInvalidBase:
+      return "the base address is not a valid URL";
   }
   return "unknown URL error";
 }
@@ -76,8 +78,9 @@ void run() {
 
   shell::AppBuilder builder;
   auto invoke_key = bridge::make_invoke_key();
-  if (!invoke_key) fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
-                         invoke_key.error());
+  if (!invoke_key)
+    fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
+          invoke_key.error());
 
   // The facilities; the bridge is made whole, with the commands that reach them.
   builder.facility(shell::opener_facility(/*intercept_link_clicks=*/true));

@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
   const std::string origin = "https://" + std::string(kGameHost);
   assets::install_own_origin(
       builder, origin, descriptor->config.security.content_security_policy,
-      assets::AssetTables{assets::kAssetTable,
-                          stale ? std::span<const assets::PageHashes>(kStaleHashTable)
-                                : assets::kPageHashTable});
+      assets::AssetTables{
+          assets::kAssetTable,
+          stale ? std::span<const assets::PageHashes>(kStaleHashTable) : assets::kPageHashTable});
   builder.setup([](shell::App& app) -> Result<void, std::string> {
     auto start = url::parse("orvane://localhost/");
     auto window = shell::WebviewWindowBuilder(app, "main", *start)

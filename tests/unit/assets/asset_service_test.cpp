@@ -1,7 +1,6 @@
 // The own origin's answers, against the real asset table and against small fixture tables.
 
 #include "assets/asset_service.h"
-#include "assets/content_type.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "assets/content_type.h"
 #include "build_settings.h"
 #include "launcher/descriptor.h"
 
@@ -105,7 +105,8 @@ TEST(LaunchPagePolicy, NoncesHashAndDirectives) {
   const auto at = first.asset->body.find(attribute);
   ASSERT_NE(at, std::string::npos);
   const auto start = at + attribute.size();
-  const std::string nonce = first.asset->body.substr(start, first.asset->body.find('"', start) - start);
+  const std::string nonce =
+      first.asset->body.substr(start, first.asset->body.find('"', start) - start);
   ASSERT_FALSE(nonce.empty());
   EXPECT_EQ(nonce.find_first_not_of("0123456789"), std::string::npos) << nonce;
   EXPECT_EQ(directive(policy, "style-src"),
@@ -137,9 +138,9 @@ TEST(LaunchPage, NamesTheGameAddressOfThisBuild) {
 TEST(LaunchPage, ShowsTheVersionOfThisBuild) {
   const Lookup found = get("orvane://localhost/");
   ASSERT_TRUE(found.asset.has_value());
-  EXPECT_NE(found.asset->body.find("<span class=\"version\">CLIENT " + std::string(kVersion) +
-                                   "</span>"),
-            std::string::npos);
+  EXPECT_NE(
+      found.asset->body.find("<span class=\"version\">CLIENT " + std::string(kVersion) + "</span>"),
+      std::string::npos);
 }
 
 TEST(LaunchPagePolicy, WithoutAPolicyTheStoredPageIsServedAsIs) {
@@ -151,8 +152,9 @@ TEST(LaunchPagePolicy, WithoutAPolicyTheStoredPageIsServedAsIs) {
 }
 
 TEST(PolicyForPage, EveryPlaceholderGetsItsOwnNonceInOrder) {
-  std::string text = "<script nonce=\"__ORVANE_SCRIPT_NONCE__\"></script>"
-                     "<script nonce=\"__ORVANE_SCRIPT_NONCE__\"></script>";
+  std::string text =
+      "<script nonce=\"__ORVANE_SCRIPT_NONCE__\"></script>"
+      "<script nonce=\"__ORVANE_SCRIPT_NONCE__\"></script>";
   std::uint64_t next = 7;
   const HashSource hashes[] = {{HashSource::Kind::kStyle, "'sha256-style'"},
                                {HashSource::Kind::kScript, "'sha256-script'"}};
@@ -177,8 +179,9 @@ TEST(LaunchPagePolicy, AFailingRandomSourceGivesAFailureAnswer) {
   const shell::SchemeResponse response = respond(found, kOrigin);
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.content_type, "text/plain");
-  EXPECT_EQ(response.body, "could not make a nonce for /index.html: the kernel's random source "
-                           "failed: Function not implemented");
+  EXPECT_EQ(response.body,
+            "could not make a nonce for /index.html: the kernel's random source "
+            "failed: Function not implemented");
 }
 
 std::vector<std::uint8_t> brotli(std::string_view text) {
@@ -201,7 +204,8 @@ TEST(Fixtures, CorruptContentCountsAsAbsentAndNotFoundNamesThePath) {
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.content_type, "text/plain");
   EXPECT_EQ(response.body, "asset not found: Lobby x");
-  EXPECT_EQ(response.headers, (shell::Headers{{"Access-Control-Allow-Origin", "https://game.orvane.test"}}));
+  EXPECT_EQ(response.headers,
+            (shell::Headers{{"Access-Control-Allow-Origin", "https://game.orvane.test"}}));
 
   const StoredAsset with_fallback[] = {{"/page.html", corrupt}, {"/page/index.html", good}};
   const Lookup found = get("orvane://localhost/page", AssetTables{with_fallback, {}});
@@ -214,7 +218,8 @@ TEST(Responses, HeadersOfAPageAndOfTheEmblem) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.content_type, "text/html");
   ASSERT_EQ(page.headers.size(), 2u);
-  EXPECT_EQ(page.headers[0], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "https://game.orvane.test"}));
+  EXPECT_EQ(page.headers[0], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin",
+                                                                  "https://game.orvane.test"}));
   EXPECT_EQ(page.headers[1].first, "Content-Security-Policy");
 
   const auto emblem = respond(get("orvane://localhost/icon.svg"), kOrigin);

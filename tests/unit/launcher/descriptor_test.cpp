@@ -26,11 +26,13 @@ TEST(Descriptor, IdentityReadsBackByteForByte) {
   EXPECT_EQ(descriptor.config.identifier, "fr.orvane.rorivedavu");
   // U+2014 EM DASH and the accented letter, in UTF-8.
   EXPECT_EQ(descriptor.config.product_name,
-            "Orvane Curulix \xE2\x80\x94 Rizedadodo Fran\xC3\xA7" "aise");
+            "Orvane Curulix \xE2\x80\x94 Rizedadodo Fran\xC3\xA7"
+            "aise");
   EXPECT_EQ(descriptor.package_info.name, descriptor.config.product_name);
   EXPECT_EQ(descriptor.package_info.authors, "Orvane Curulix");
   EXPECT_EQ(descriptor.package_info.description,
-            "Client natif d'Orvane Curulix : Rizedadodo Fran\xC3\xA7" "aise");
+            "Client natif d'Orvane Curulix : Rizedadodo Fran\xC3\xA7"
+            "aise");
   EXPECT_EQ(descriptor.package_info.package_name, "orvane-republique");
 }
 

@@ -33,8 +33,10 @@ struct Case {
 
 const Case kCases[] = {
     {"OwnOriginExit", "orvane://localhost/index.html", "plugin:process|exit", Outcome::kAdmitted},
-    {"OwnOriginWithPortExit", "orvane://localhost:8080/", "plugin:process|exit", Outcome::kAdmitted},
-    {"GameExit", "https://game.orvane.test/launcher.php", "plugin:process|exit", Outcome::kAdmitted},
+    {"OwnOriginWithPortExit", "orvane://localhost:8080/", "plugin:process|exit",
+     Outcome::kAdmitted},
+    {"GameExit", "https://game.orvane.test/launcher.php", "plugin:process|exit",
+     Outcome::kAdmitted},
     {"GameQueryFragmentExit", "https://game.orvane.test/a?b=c#d", "plugin:process|exit",
      Outcome::kAdmitted},
     {"GameDefaultPortExit", "https://game.orvane.test:443/", "plugin:process|exit",

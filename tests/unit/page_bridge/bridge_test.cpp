@@ -30,9 +30,7 @@ const KeyCase kKeyCases[] = {
 
 class KeyMatches : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyMatches, Outcome) {
-  EXPECT_EQ(key_matches(GetParam().given, kKey), GetParam().matches);
-}
+TEST_P(KeyMatches, Outcome) { EXPECT_EQ(key_matches(GetParam().given, kKey), GetParam().matches); }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyMatches, ::testing::ValuesIn(kKeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& info) {
