@@ -1,11 +1,13 @@
 """Checks `./dev run` as a newcomer meets it on a machine without a display: it says it uses a
-stand-in game server, runs the client under Xvfb, saves a screenshot, and exits 0 once the
-stand-in page's "Quitter" button is clicked. Nothing is killed by hand.
+stand-in game server, runs the client under Xvfb, saves a screenshot, says how to click the
+stand-in page's "Quitter" button from outside its namespaces, and exits 0 once that is done,
+leaving no X server behind. Nothing is killed by hand.
 
     /usr/bin/python3 tests/e2e/check_dev_run.py"""
 
 import os
 import re
+import shlex
 import subprocess
 import sys
 import threading
@@ -13,8 +15,8 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-QUIT_BUTTON = (124, 52)  # the centre of the stand-in page's "Quitter" button, in the window
 TIMEOUT = 240
+CLICKS = 3  # tries of the click command while the client has not ended
 
 
 def fail(message, output):
@@ -38,10 +40,10 @@ def main():
         return None
 
     deadline = time.monotonic() + TIMEOUT
-    while not (said(r"screenshot: (\S+)") and said(r"display: (:\d+)")):
+    while not (said(r"screenshot: (\S+)") and said(r"is clicked: (.+)$")):
         if run.poll() is not None or time.monotonic() > deadline:
             run.kill()
-            fail("no screenshot and display reported", "".join(lines))
+            fail("no screenshot and no way to click \"Quitter\" reported", "".join(lines))
         time.sleep(0.2)
 
     output = "".join(lines)
@@ -53,21 +55,38 @@ def main():
     if not shot.exists() or shot.read_bytes()[:8] != b"\x89PNG\r\n\x1a\n":
         run.kill()
         fail(f"the screenshot {shot} is not a PNG file", output)
-
-    display = said(r"display: (:\d+)").group(1)
-    subprocess.run(["xdotool", "mousemove", str(QUIT_BUTTON[0]), str(QUIT_BUTTON[1]), "click", "1"],
-                   env={**env, "DISPLAY": display}, check=True)
-    try:
-        status = run.wait(timeout=60)
-    except subprocess.TimeoutExpired:
+    xvfb = said(r"Xvfb process (\d+)")
+    if not xvfb:
         run.kill()
-        fail("the client did not end after Quitter was clicked", "".join(lines))
+        fail("it did not say which X server it started", output)
+
+    # The click ends the client, and ./dev run then ends its X server: the click tool may lose
+    # its connection before it has closed it, and exit with an error. What counts is the
+    # outcome, ./dev run ending with the client's status; the click is tried again only while
+    # the client has not ended.
+    click = shlex.split(said(r"is clicked: (.+)$").group(1))
+    status = None
+    for _ in range(CLICKS):
+        try:
+            subprocess.run(click, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        try:
+            status = run.wait(timeout=20)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+    if status is None:
+        run.kill()
+        fail(f"the client did not end after {CLICKS} clicks on Quitter", "".join(lines))
     reader.join(timeout=5)
     output = "".join(lines)
     if status != 0 or not said(r"the client exited with status 0"):
         fail(f"./dev run exited with {status}", output)
-    if Path(f"/tmp/.X11-unix/X{display[1:]}").exists():
-        fail(f"the Xvfb of display {display} was left running", output)
+    stat = Path(f"/proc/{xvfb.group(1)}/stat")
+    if stat.exists() and "(Xvfb)" in stat.read_text():
+        fail(f"the Xvfb process {xvfb.group(1)} was left running", output)
     print(f"check_dev_run: ok (screenshot {shot})")
 
 

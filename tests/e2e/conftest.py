@@ -30,6 +30,34 @@ class TestTimeLimit(Exception):
     pass
 
 
+def pytest_addoption(parser):
+    parser.addoption("--phase", choices=("all", "together", "alone"), default="all",
+                     help="together: leave out the tests marked alone; alone: only those "
+                          "(tests/e2e/run runs the first in parallel workers, then the second)")
+
+
+def pytest_collection_modifyitems(config, items):
+    phase = config.getoption("--phase")
+    machine = os.environ.get("ORVANE_E2E_NETWORK") == "machine"
+    kept, dropped = [], []
+    for item in items:
+        alone = item.get_closest_marker("alone") is not None
+        needs_machine = item.get_closest_marker("machine_network") is not None
+        if machine:
+            # A run on the machine's network would bind its ports: it runs these and no other.
+            keep = needs_machine
+        else:
+            keep = phase == "all" or (phase == "alone") == alone
+            if keep and needs_machine:
+                item.add_marker(pytest.mark.skip(
+                    reason="needs the machine's network (Debian's archive): "
+                           "tests/e2e/run --machine-network runs it, as ./dev test does"))
+        (kept if keep else dropped).append(item)
+    if dropped:
+        config.hook.pytest_deselected(items=dropped)
+        items[:] = kept
+
+
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_call(item):
     def expire(_signum, _frame):

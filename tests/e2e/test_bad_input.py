@@ -7,7 +7,14 @@ sets up once (caches, pools, first-use allocations); growth is measured from the
 the last, where a leak would add up and set-up would not. Buffers in flight come and go, so each
 reading is the lowest of several taken over a few seconds."""
 
+import pytest
+
 from harness.memory import SANITIZED, pss_kb, settled_kb
+
+# Each battery compares the client's memory (PSS) across its rounds, and PSS shares the pages of
+# libraries out among every process that maps them: other clients starting and ending beside it
+# would move the figure.
+pytestmark = pytest.mark.alone
 
 MEMORY_GROWTH_LIMIT_KB = 10 * 1024
 SETTLE = 4.0

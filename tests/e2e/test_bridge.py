@@ -402,6 +402,7 @@ def test_a_cross_origin_frame_posting_blobs_and_forms_leaves_the_client_running(
     assert client.wait() == 4
 
 
+@pytest.mark.alone
 def test_a_frame_flooding_the_message_handler_costs_the_client_little(game, display, launch):
     """A frame of another origin posts 100,000 messages with a wrong key, then one of 256 MiB:
     standard error gets a few lines, the client's memory comes back to within 100 MiB of where

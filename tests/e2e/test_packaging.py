@@ -374,9 +374,8 @@ def next_release_root(deb, tmp_path_factory):
     results)."""
     if os.environ.get("ORVANE_E2E_NAMESPACE") != "mount":
         pytest.skip("installing the .deb into a Debian 13 root needs real root (chroot, mounts, "
-                    "dpkg's chown) and the network (Debian's mirror): tests/e2e/run as root "
-                    "(./dev test) runs it; a run in a user and network namespace "
-                    "(ORVANE_E2E_USERNS=1, or not root) has neither")
+                    "dpkg's chown): tests/e2e/run --machine-network as root (./dev test) runs "
+                    "it; a run in a user namespace (ORVANE_E2E_USERNS=1, or not root) cannot")
     if not shutil.which("debootstrap"):
         pytest.fail("debootstrap is missing (./dev deps installs it)")
     work = tmp_path_factory.mktemp(NEXT_RELEASE)
@@ -397,6 +396,7 @@ def next_release_root(deb, tmp_path_factory):
         root.close()
 
 
+@pytest.mark.machine_network
 def test_the_deb_installs_and_starts_on_debian_13_trixie(next_release_root, display, user, resources,
                                                   tmp_path):
     root, results = next_release_root
@@ -408,6 +408,7 @@ def test_the_deb_installs_and_starts_on_debian_13_trixie(next_release_root, disp
     # The installed client, started in the root: the test's user folders and the X server's
     # socket are there at the paths they have outside.
     root.bind(user.root)
+    root.bind(user.runtime_dir)
     root.bind("/tmp/.X11-unix")
     opens_a_window_the_desktop_recognises(shutil.which("chroot"), display, user, resources,
                                           tmp_path, args=(str(root.path),

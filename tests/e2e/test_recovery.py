@@ -226,12 +226,10 @@ def test_the_retry_button_loads_the_game_at_once(game, display, launch, tmp_path
 
 @pytest.fixture
 def network_lost():
-    """The run's network namespace without a default route, which is how GLib's network monitor
-    tells that there is no network; network_lost.come_back() adds one. Removed at the end.
-    Only in a network namespace of the run's own: the machine's routes are never touched."""
-    if os.environ.get("ORVANE_E2E_NAMESPACE") != "user":
-        pytest.skip("changes the routes: runs in a network namespace of its own "
-                    "(ORVANE_E2E_USERNS=1; ./dev test runs it so)")
+    """The namespace's network without its default route, which is how GLib's network monitor
+    tells that there is no network; network_lost.come_back() adds it again, as does the end of
+    the test. Every run and worker has a network namespace of its own: the machine's routes are
+    never touched."""
     def route(*argv):
         return subprocess.run(["ip", "route", *argv, "default", "dev", "lo"],
                               capture_output=True, text=True)
@@ -242,12 +240,12 @@ def network_lost():
             result = route("add")
             assert result.returncode == 0, result.stderr
 
-    route("del")
+    assert route("del").returncode == 0, "the namespace had no default route"
     yield Network()
-    route("del")
+    route("replace")
 
 
-@pytest.mark.own_network
+@pytest.mark.alone
 def test_the_network_coming_back_loads_the_game_at_once(game, display, launch, network_lost,
                                                         tmp_path):
     game.go_down()

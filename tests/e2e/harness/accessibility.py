@@ -2,8 +2,11 @@
 pages that cannot report to the test server, such as the client's own built-in page."""
 
 import json
+import shutil
 import subprocess
 import sys
+import tempfile
+from pathlib import Path
 
 from .procs import DEFAULT_TIMEOUT, Process, wait_until
 
@@ -54,11 +57,16 @@ class AccessibilityBus:
     def __init__(self, session_bus, work_dir):
         self.session_bus = session_bus
         self.log = work_dir / "at-spi-bus-launcher.log"
+        # The launcher puts the accessibility bus's socket in the runtime folder under the
+        # display's number: a folder of its own (short, for the socket's path), or launchers of
+        # other tests on a display of the same number would share it.
+        self.runtime_dir = Path(tempfile.mkdtemp(prefix="a11y.", dir="/tmp"))
         with self.log.open("wb") as log:
             self.process = Process(
                 "at-spi-bus-launcher",
                 ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                env={"PATH": "/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS": session_bus.address},
+                env={"PATH": "/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS": session_bus.address,
+                     "XDG_RUNTIME_DIR": str(self.runtime_dir)},
                 stdout=log, stderr=log)
 
     def texts(self, display):
@@ -90,3 +98,4 @@ class AccessibilityBus:
 
     def stop(self):
         self.process.stop()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)

@@ -1,5 +1,6 @@
 """Running the client executable as a fresh user would, and checking what it leaves behind."""
 
+import hashlib
 import json
 import os
 import re
@@ -62,7 +63,11 @@ class UserDirs:
         self.data_home = self.home / ".local" / "share"
         self.config_home = self.home / ".config"
         self.cache_home = self.home / ".cache"
-        self.runtime_dir = self.root / "runtime"
+        # A socket's path is limited to 107 bytes, and the libraries put theirs in the runtime
+        # folder (the accessibility bridge's, for one): a short folder of /tmp (the run's or its
+        # worker's own), named after the user's root so that every UserDirs of it agrees.
+        name = hashlib.sha1(str(self.root).encode()).hexdigest()[:12]
+        self.runtime_dir = Path("/tmp") / f"run.{name}"
         self.cwd = self.root / "cwd"
         self.fake_bin = self.root / "fake-bin"
         self.launch_record = self.root / "launches.jsonl"

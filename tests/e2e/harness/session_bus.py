@@ -2,8 +2,10 @@
 
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 from .procs import DEFAULT_TIMEOUT, Process, WaitTimeout, read_line, wait_until
@@ -30,7 +32,10 @@ class SessionBus:
         root = Path(work_dir) / "session-bus"
         root.mkdir(parents=True, exist_ok=True)
         config = root / "session.conf"
-        config.write_text(BUS_CONFIG.format(socket_dir=root))
+        # A socket's path is limited to 107 bytes: the socket goes to a short folder of /tmp
+        # (the run's or its worker's own), not to the test's deeper one.
+        self.socket_dir = Path(tempfile.mkdtemp(prefix="bus.", dir="/tmp"))
+        config.write_text(BUS_CONFIG.format(socket_dir=self.socket_dir))
         self.log = root / "dbus-daemon.log"
         read_end, write_end = os.pipe()
         try:
@@ -52,6 +57,7 @@ class SessionBus:
 
     def stop(self):
         self.process.stop()
+        shutil.rmtree(self.socket_dir, ignore_errors=True)
 
 
 class FakePortal:

@@ -3,6 +3,7 @@ sets up. With no display it runs under Xvfb and saves a screenshot. It returns t
 status and ends everything it started."""
 
 import os
+import shlex
 import signal
 import sys
 import tempfile
@@ -18,8 +19,24 @@ from harness.game_server import GameServer  # noqa: E402
 from harness.procs import WaitTimeout  # noqa: E402
 
 
+# The centre of the stand-in page's "Quitter" button on the screen (no window manager: the
+# window stands at the screen's top left corner).
+QUIT_BUTTON = (124, 52)
+
+
 def say(text):
     print(f"==> {text}", flush=True)
+
+
+def click_command(display):
+    """A command that clicks "Quitter" from outside: the display is private to this run's
+    namespaces, so the click goes in through them."""
+    inside = ["--mount", "--net"]
+    if os.environ.get("ORVANE_E2E_NAMESPACE") == "user":
+        inside = ["--user", "--preserve-credentials", *inside]
+    argv = ["nsenter", f"--target={os.getpid()}", *inside, "env", f"DISPLAY={display}",
+            "xdotool", "mousemove", str(QUIT_BUTTON[0]), str(QUIT_BUTTON[1]), "click", "1"]
+    return " ".join(shlex.quote(word) for word in argv)
 
 
 def screenshot(display, path):
@@ -39,7 +56,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     certs = Path(os.environ["ORVANE_E2E_CERTS"])
     executable = os.environ["ORVANE_CLIENT"]
-    work = Path(tempfile.mkdtemp(prefix="orvane-run."))
+    # Outside the run's own /tmp, so that the screenshot and the logs stay where they can be seen.
+    work = Path(tempfile.mkdtemp(prefix="orvane-run.", dir="/var/tmp"))
     server = GameServer(HERE, certs / "server.pem", certs / "server.key")
     server.start()
     started = [server]
@@ -68,7 +86,8 @@ def main():
             shot = work / "screenshot.png"
             screenshot(display, shot)
             say(f"screenshot: {shot}")
-            say(f"display: {display} (the client ends when its \"Quitter\" button is clicked)")
+            say(f"display: {display}, Xvfb process {xvfb.process.pid}, private to this run")
+            say(f"the client ends when its \"Quitter\" button is clicked: {click_command(display)}")
         status = client.wait(timeout=None)
         say(f"the client exited with status {status}")
         for launch in user.launches():
