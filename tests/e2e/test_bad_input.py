@@ -14,7 +14,7 @@ from harness.memory import SANITIZED, pss_kb, settled_kb
 # Each battery compares the client's memory (PSS) across its rounds, and PSS shares the pages of
 # libraries out among every process that maps them: other clients starting and ending beside it
 # would move the figure.
-pytestmark = pytest.mark.alone
+pytestmark = pytest.mark.alone(measures="memory")
 
 MEMORY_GROWTH_LIMIT_KB = 10 * 1024
 SETTLE = 4.0
