@@ -2,7 +2,6 @@
 the running client (which shows its window) and ends with status 0, so no two processes write
 the same stores and nothing the game stored is lost."""
 
-import shutil
 import sqlite3
 import subprocess
 import tempfile
@@ -12,6 +11,7 @@ from pathlib import Path
 import pytest
 
 from harness import display as x
+from harness.cookies import copy_database, wait_until_closed
 from harness.procs import wait_until
 from harness.session_bus import SessionBus
 
@@ -22,6 +22,7 @@ HAND_OVER_LINE = "another instance is using the web data"
 
 
 def sqlite_files(folder):
+    wait_until_closed(folder)
     found = []
     for path in folder.rglob("*"):
         if path.is_file():
@@ -34,8 +35,7 @@ def sqlite_files(folder):
 def integrity(database):
     """PRAGMA integrity_check of a database, read from a copy with its journal or log."""
     with tempfile.TemporaryDirectory() as folder:
-        for path in database.parent.glob(database.name + "*"):
-            shutil.copy2(path, Path(folder) / path.name)
+        copy_database(database, Path(folder))
         db = sqlite3.connect(Path(folder) / database.name)
         try:
             return [row[0] for row in db.execute("PRAGMA integrity_check")]
