@@ -16,7 +16,6 @@ import pytest
 from harness.client import Client, UserDirs, client_env
 from harness.display import Openbox, Xvfb
 from harness.game_server import GameServer
-from harness.memory import SANITIZED
 from harness.session_bus import FakePortal, SessionBus
 from harness.wayland import Sway, missing_tools
 
@@ -42,17 +41,13 @@ def pytest_collection_modifyitems(config, items):
     machine = os.environ.get("ORVANE_E2E_NETWORK") == "machine"
     kept, dropped = [], []
     for item in items:
-        alone = item.get_closest_marker("alone")
-        # Memory is not compared under the sanitizers: there a test alone for its memory
-        # figures can run beside the others.
-        if alone and SANITIZED and alone.kwargs.get("measures") == "memory":
-            alone = None
+        alone = item.get_closest_marker("alone") is not None
         needs_machine = item.get_closest_marker("machine_network") is not None
         if machine:
             # A run on the machine's network would bind its ports: it runs these and no other.
             keep = needs_machine
         else:
-            keep = phase == "all" or (phase == "alone") == (alone is not None)
+            keep = phase == "all" or (phase == "alone") == alone
             if keep and needs_machine:
                 item.add_marker(pytest.mark.skip(
                     reason="needs the machine's network (Debian's archive): "

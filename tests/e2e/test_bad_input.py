@@ -7,14 +7,7 @@ sets up once (caches, pools, first-use allocations); growth is measured from the
 the last, where a leak would add up and set-up would not. Buffers in flight come and go, so each
 reading is the lowest of several taken over a few seconds."""
 
-import pytest
-
-from harness.memory import SANITIZED, pss_kb, settled_kb
-
-# Each battery compares the client's memory (PSS) across its rounds, and PSS shares the pages of
-# libraries out among every process that maps them: other clients starting and ending beside it
-# would move the figure.
-pytestmark = pytest.mark.alone(measures="memory")
+from harness.memory import SANITIZED, held_kb, settled_kb
 
 MEMORY_GROWTH_LIMIT_KB = 10 * 1024
 SETTLE = 4.0
@@ -34,7 +27,7 @@ def run_battery(game, display, launch, case, timeout=240):
         assert client.running()
         # The bridge still answers: a refused call comes back with its refusal.
         assert done["normal"] == "Command plugin:process|restart not allowed by ACL", done
-        memory.append(settled_kb(pss_kb, client.pid, SETTLE))
+        memory.append(settled_kb(held_kb, client.pid, SETTLE))
     assert SANITIZED or memory[-1] - memory[0] <= MEMORY_GROWTH_LIMIT_KB, \
         f"memory grew from {memory[0]} to {memory[-1]} kB over the later rounds ({memory})"
     game.route("/command", body="exit:5", content_type="text/plain")

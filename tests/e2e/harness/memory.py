@@ -14,9 +14,13 @@ def status_kb(pid, field="VmRSS"):
     return _field_kb(f"/proc/{pid}/status", field)
 
 
-def pss_kb(pid):
-    """Proportional set size of one process, in kB."""
-    return _field_kb(f"/proc/{pid}/smaps_rollup", "Pss")
+def held_kb(pid):
+    """What one process holds of its own, in kB: its share of its anonymous and shared-memory
+    pages, where whatever it allocates and keeps shows. Pages of files (libraries, the engine's
+    data) are left out: every process on the machine that maps them shares them, so a figure
+    with them moves as other programs, a test's or another run's, start and end."""
+    rollup = f"/proc/{pid}/smaps_rollup"
+    return _field_kb(rollup, "Pss_Anon") + _field_kb(rollup, "Pss_Shmem")
 
 
 def settled_kb(read, pid, seconds=4.0):
