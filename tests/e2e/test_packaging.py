@@ -387,8 +387,7 @@ def next_release_root(deb, tmp_path_factory):
         shutil.copyfile(deb, root.path / "tmp" / deb.name)
         results = [root.run("apt-get", "update")]
         updated = time.monotonic()
-        results.append(root.run("apt-get", "install", "--yes", "--no-install-recommends",
-                                f"/tmp/{deb.name}"))
+        results.append(root.install("--yes", "--no-install-recommends", f"/tmp/{deb.name}"))
         print(f"{NEXT_RELEASE} root: made in {making:.0f} s (0: reused), apt-get update "
               f"{updated - started:.0f} s, install {time.monotonic() - updated:.0f} s")
         yield root, results

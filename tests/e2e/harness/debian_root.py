@@ -90,6 +90,7 @@ class ThrowAwayRoot:
         for shared in ("/dev", "/sys"):
             self._mount("--rbind", shared, str(self.path / shared.lstrip("/")))
         apt_archives.mkdir(parents=True, exist_ok=True)
+        self.apt_archives = apt_archives
         self._mount("--bind", str(apt_archives), str(self.path / "var/cache/apt/archives"))
         shutil.copyfile("/etc/resolv.conf", self.path / "etc/resolv.conf")
         # The copy lives for one test: dpkg need not sync each file, nor unpack documentation,
@@ -110,6 +111,13 @@ class ThrowAwayRoot:
         target.mkdir(parents=True, exist_ok=True)
         self._mount("--bind", str(outside), str(target))
         return target
+
+    def install(self, *argv, timeout=None):
+        """apt-get install in the root. The downloaded packages are kept in a folder that every
+        copy of the root on the machine shares, and apt takes a lock of its own there: copies of
+        other runs side by side wait for each other here rather than fail on that lock."""
+        with _locked(self.apt_archives.parent / (self.apt_archives.name + ".lock")):
+            return self.run("apt-get", "install", *argv, timeout=timeout)
 
     def run(self, *argv, timeout=None):
         """A command run in the root, with a plain environment."""
