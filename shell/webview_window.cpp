@@ -259,70 +259,62 @@ void WebviewWindow::make_view(WebKitWebContext* context) {
 // where a decision is made in another file, the comment at the split says which.
 void WebviewWindow::connect_signals() {
   WebKitWebView* view = view_.get();
-  connect(view,
-          connect_signal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-              view, "decide-policy",
-              [this](WebKitWebView*, WebKitPolicyDecision* decision,
-                     WebKitPolicyDecisionType type) { return decide_policy(decision, type); }));
-  connect(view, connect_signal<void(WebKitWebView*, WebKitLoadEvent)>(
-                    view, "load-changed",
-                    [this](WebKitWebView*, WebKitLoadEvent event) { load_changed(event); }));
-  connect(view, connect_signal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
-                    view, "load-failed",
-                    [this](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error) {
-                      return load_failed(uri, error);
-                    }));
-  connect(view, connect_signal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
-                    view, "web-process-terminated",
-                    [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
-                      web_process_ended(reason);
-                    }));
+  on<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      view, "decide-policy",
+      [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        return decide_policy(decision, type);
+      });
+  on<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { load_changed(event); });
+  on<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
+      view, "load-failed", [this](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error) {
+        return load_failed(uri, error);
+      });
+  on<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+      view, "web-process-terminated",
+      [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+        web_process_ended(reason);
+      });
   // The user's input: webview_input.cpp.
-  connect(view, connect_signal<gboolean(GtkWidget*, GdkEventButton*)>(
-                    view, "button-press-event",
-                    [this](GtkWidget*, GdkEventButton* event) { return button_pressed(event); }));
-  connect(view, connect_signal<gboolean(GtkWidget*, GdkEventButton*)>(
-                    view, "button-release-event",
-                    [this](GtkWidget*, GdkEventButton* event) { return button_released(event); }));
-  connect(view, connect_signal<gboolean(GtkWidget*, GdkEventKey*)>(
-                    view, "key-press-event",
-                    [this](GtkWidget*, GdkEventKey* event) { return key_pressed(event); }));
-  connect(view, connect_signal<gboolean(GtkWidget*, GdkEventKey*)>(
-                    view, "key-release-event",
-                    [this](GtkWidget*, GdkEventKey* event) { return key_released(event); }));
-  connect(view, connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "focus-out-event",
-                                                                [this](GtkWidget*, GdkEvent*) {
-                                                                  focus_lost();
-                                                                  return FALSE;
-                                                                }));
-  connect(view, connect_signal<gboolean(GtkWidget*, GdkDragContext*, gint, gint, guint)>(
-                    view, "drag-drop",
-                    [this](GtkWidget*, GdkDragContext* context, gint, gint, guint time) {
-                      return drag_dropped(context, time);
-                    }));
-  connect(view, connect_signal<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*,
-                                    guint, guint)>(
-                    view, "drag-data-received",
-                    [this](GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
-                           guint, guint time) { drag_data_received(context, data, time); }));
+  on<gboolean(GtkWidget*, GdkEventButton*)>(
+      view, "button-press-event",
+      [this](GtkWidget*, GdkEventButton* event) { return button_pressed(event); });
+  on<gboolean(GtkWidget*, GdkEventButton*)>(
+      view, "button-release-event",
+      [this](GtkWidget*, GdkEventButton* event) { return button_released(event); });
+  on<gboolean(GtkWidget*, GdkEventKey*)>(
+      view, "key-press-event",
+      [this](GtkWidget*, GdkEventKey* event) { return key_pressed(event); });
+  on<gboolean(GtkWidget*, GdkEventKey*)>(
+      view, "key-release-event",
+      [this](GtkWidget*, GdkEventKey* event) { return key_released(event); });
+  on<gboolean(GtkWidget*, GdkEvent*)>(view, "focus-out-event", [this](GtkWidget*, GdkEvent*) {
+    focus_lost();
+    return FALSE;
+  });
+  on<gboolean(GtkWidget*, GdkDragContext*, gint, gint, guint)>(
+      view, "drag-drop", [this](GtkWidget*, GdkDragContext* context, gint, gint, guint time) {
+        return drag_dropped(context, time);
+      });
+  on<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint)>(
+      view, "drag-data-received",
+      [this](GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+             guint time) { drag_data_received(context, data, time); });
   // A page closing its window takes only the web view away; the window stays until the user
   // closes it.
-  connect(view, connect_signal<void(WebKitWebView*)>(view, "close", [](WebKitWebView* closing) {
-            gtk_widget_destroy(GTK_WIDGET(closing));
-          }));
-  connect(view, connect_signal<void(GtkWidget*)>(view, "destroy",
-                                                 [this](GtkWidget*) { view_destroyed(); }));
+  on<void(WebKitWebView*)>(view, "close",
+                           [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
+  on<void(GtkWidget*)>(view, "destroy", [this](GtkWidget*) { view_destroyed(); });
 
   // Messages pages post to the bridge's handler reach the application unread.
   const PageBridgeHooks* bridge = app_.core().bridge();
   if (bridge && !bridge->message_handler.empty()) {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     const std::string signal = "script-message-received::" + bridge->message_handler;
-    connect(content, connect_signal<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
-                         content, signal.c_str(),
-                         [this](WebKitUserContentManager*, WebKitJavascriptResult* result) {
-                           message_received(result);
-                         }));
+    on<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
+        content, signal.c_str(), [this](WebKitUserContentManager*, WebKitJavascriptResult* result) {
+          message_received(result);
+        });
     webkit_user_content_manager_register_script_message_handler(content,
                                                                 bridge->message_handler.c_str());
   }
@@ -364,11 +356,10 @@ void WebviewWindow::make_window() {
                                                  GTK_WINDOW(window));
   }
   // The window's end is the object's: the application lets go of it there.
-  connect(window, connect_signal<void(GtkWidget*)>(window, "destroy",
-                                                   [app = app_, label = spec_.label](GtkWidget*) {
-                                                     App handle = app;
-                                                     handle.core().window_destroyed(handle, label);
-                                                   }));
+  on<void(GtkWidget*)>(window, "destroy", [app = app_, label = spec_.label](GtkWidget*) {
+    App handle = app;
+    handle.core().window_destroyed(handle, label);
+  });
 }
 
 void WebviewWindow::show() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/glib_callback.h"
 #include "shell/glib_handle.h"
 #include "shell/hand_off_budget.h"
 #include "shell/partial_downloads.h"
@@ -130,7 +131,12 @@ class WebviewWindow {
   void make_window();
   // Every engine and toolkit signal the window listens to, connected once.
   void connect_signals();
-  void connect(gpointer instance, gulong id) { connections_.emplace_back(instance, id); }
+  // Connects `callable` to `signal` of `instance` for as long as the window lives.
+  template <class Signature, class F>
+  void on(gpointer instance, const char* signal, F callable) {
+    connections_.emplace_back(instance,
+                              connect_signal<Signature>(instance, signal, std::move(callable)));
+  }
   void disconnect(gpointer instance);
 
   // webview_window.cpp: the engine's questions and reports.
@@ -158,7 +164,8 @@ class WebviewWindow {
 
   GRef<GtkWidget> window_;
   GRef<WebKitWebView> view_;
-  std::vector<std::pair<gpointer, gulong>> connections_;  // on the view and its content manager
+  // The handlers connected on the view, its content manager and the window.
+  std::vector<std::pair<gpointer, gulong>> connections_;
 
   FreshPresses presses_;
   // What pages may hand to the desktop: one per real action, one per load of the own site.
