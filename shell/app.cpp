@@ -9,6 +9,7 @@
 #include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
+#include "shell/webview_window_private.h"
 #include "url/url.h"
 
 namespace orvane::shell {
@@ -31,56 +32,42 @@ void App::request_restart(int code) const {
   request_exit(code);
 }
 
-void App::set_state(std::type_index type, std::shared_ptr<void> value) const {
-  core_->set_state(type, std::move(value));
-}
-
-std::shared_ptr<void> App::get_state(std::type_index type) const { return core_->state(type); }
-
 void App::evaluate_script(const std::string& webview_label, const std::string& script) const {
-  WebKitWebView* view = core_->webview(webview_label);
-  if (view == nullptr) return;
-  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (WebviewWindow* window = core_->window(webview_label)) window->evaluate_script(script);
 }
 
 void App::call_function(const std::string& webview_label, const std::string& body,
                         const std::vector<std::pair<std::string, std::string>>& arguments) const {
-  WebKitWebView* view = core_->webview(webview_label);
-  if (view == nullptr) return;
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-  for (const auto& [name, value] : arguments) {
-    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
-  }
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
-      nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (WebviewWindow* window = core_->window(webview_label)) window->call_function(body, arguments);
 }
 
 void App::load(const std::string& webview_label, const std::string& address) const {
-  WebKitWebView* view = core_->webview(webview_label);
-  if (view != nullptr) webkit_web_view_load_uri(view, address.c_str());
+  if (WebviewWindow* window = core_->window(webview_label)) window->load(address);
 }
 
 void App::load_past_policy(const std::string& webview_label, const std::string& address) const {
-  WebKitWebView* view = core_->webview(webview_label);
-  if (view == nullptr) return;
+  WebviewWindow* window = core_->window(webview_label);
+  if (window == nullptr || window->view() == nullptr) return;
   // The handler sees parsed addresses: compare in the same form.
   auto parsed = url::parse(address);
   if (!parsed) return;
-  core_->expect_application_load(webview_label, parsed->href());
-  webkit_web_view_load_uri(view, parsed->href().c_str());
+  window->load_past_policy(*parsed);
 }
 
 std::string App::webview_uri(const std::string& webview_label) const {
-  WebKitWebView* view = core_->webview(webview_label);
-  const gchar* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-  return uri != nullptr ? uri : "";
+  WebviewWindow* window = core_->window(webview_label);
+  return window != nullptr ? window->uri() : "";
 }
 
 bool App::has_webview(const std::string& webview_label) const {
-  return core_->webview(webview_label) != nullptr;
+  WebviewWindow* window = core_->window(webview_label);
+  return window != nullptr && window->view() != nullptr;
+}
+
+bool App::admit_hand_off(const std::string& webview_label, std::string_view address,
+                         Gesture gesture) const {
+  WebviewWindow* window = core_->window(webview_label);
+  return window != nullptr && window->admit_hand_off(address, gesture);
 }
 
 AppBuilder::AppBuilder() = default;
@@ -122,7 +109,7 @@ void set_default_icon(const RgbaImage& icon) {
       icon.pixels.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
     return;
   }
-  GBytesPtr bytes(g_bytes_new(icon.pixels.data(), icon.pixels.size()));
+  const auto bytes = GRef<GBytes>::adopt(g_bytes_new(icon.pixels.data(), icon.pixels.size()));
   auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
       bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
   gtk_window_set_default_icon(pixbuf.get());
@@ -266,13 +253,14 @@ int AppCore::run(App& app, RunCallback callback) {
 
 // Releases what the shell holds for the application.
 void AppCore::release() {
-  auto windows = windows_;
-  for (auto& [label, window] : windows) gtk_widget_destroy(window);
+  std::vector<GRef<GtkWidget>> windows;
+  for (const auto& [label, window] : windows_) {
+    windows.push_back(GRef<GtkWidget>::retain(GTK_WIDGET(window->window())));
+  }
+  // Each window lets go of itself as it is destroyed.
+  for (const auto& window : windows) gtk_widget_destroy(window.get());
   windows_.clear();
-  webviews_.clear();
   web_contexts_.clear();
-  std::lock_guard lock(state_mutex_);
-  state_.clear();
 }
 
 // Lets the relaunched process become the instance: it would otherwise find this one still on the
@@ -282,7 +270,7 @@ void AppCore::give_up_instance() {
   GDBusConnection* bus = g_application_get_dbus_connection(gapp);
   if (const char* id = g_application_get_application_id(gapp); bus != nullptr && id != nullptr) {
     // Synchronous: once the bus has answered, the name is free for the new process.
-    GVariantPtr answer(g_dbus_connection_call_sync(
+    const auto answer = GRef<GVariant>::adopt(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
         g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
         nullptr));

@@ -6,17 +6,16 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/result.h"
 #include "shell/descriptor.h"
 #include "shell/facility.h"
+#include "shell/hand_off_budget.h"
 #include "shell/scheme_request.h"
 #include "shell/script_message.h"
 
@@ -63,16 +62,6 @@ class App {
   // arguments it was started with. Any thread.
   void request_restart(int code) const;
 
-  // Typed per-application state that facilities keep (one value per type). Any thread.
-  template <class T>
-  void manage(std::shared_ptr<T> value) const {
-    set_state(std::type_index(typeid(T)), std::move(value));
-  }
-  template <class T>
-  std::shared_ptr<T> state() const {
-    return std::static_pointer_cast<T>(get_state(std::type_index(typeid(T))));
-  }
-
   // Runs `script` in the top frame of the web view labelled `webview_label`, if it still exists.
   // Main thread only.
   void evaluate_script(const std::string& webview_label, const std::string& script) const;
@@ -91,13 +80,14 @@ class App {
   // The address the web view is showing, or "" when there is no such web view. Main thread only.
   std::string webview_uri(const std::string& webview_label) const;
   bool has_webview(const std::string& webview_label) const;
+  // Whether an address a page of the web view asked to hand to the desktop may go there now: the
+  // window's hand-off budget decides (see HandOffBudget). Main thread only.
+  bool admit_hand_off(const std::string& webview_label, std::string_view address,
+                      Gesture gesture) const;
 
   AppCore& core() const { return *core_; }
 
  private:
-  void set_state(std::type_index type, std::shared_ptr<void> value) const;
-  std::shared_ptr<void> get_state(std::type_index type) const;
-
   std::shared_ptr<AppCore> core_;
 };
 

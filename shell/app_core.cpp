@@ -1,33 +1,36 @@
 #include "shell/app_core.h"
 
+#include "shell/webview_window_private.h"
+
 namespace orvane::shell {
 
 AppCore::AppCore(AppParts parts, GRef<GtkApplication> toolkit_app, FileLock web_data_lock)
     : parts_(std::move(parts)),
       toolkit_app_(std::move(toolkit_app)),
       web_data_lock_(std::move(web_data_lock)),
-      loop_(g_main_loop_new(nullptr, FALSE)) {}
+      loop_(GRef<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE))) {}
 
 AppCore::~AppCore() = default;
 
-void AppCore::add_window(const std::string& label, GtkWidget* window) { windows_[label] = window; }
-
-void AppCore::add_webview(const std::string& label, WebKitWebView* view) {
-  webviews_[label] = view;
+WebviewWindow* AppCore::window(const std::string& label) const {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
 }
 
-void AppCore::webview_destroyed(const std::string& label) {
-  application_loads_.erase(label);
-  webviews_.erase(label);
+WebviewWindow* AppCore::window_of(WebKitWebView* view) const {
+  for (const auto& [label, window] : windows_) {
+    if (view != nullptr && window->view() == view) return window.get();
+  }
+  return nullptr;
+}
+
+WebviewWindow& AppCore::add_window(std::unique_ptr<WebviewWindow> window) {
+  const std::string label = window->label();
+  return *(windows_[label] = std::move(window));
 }
 
 void AppCore::present_windows() const {
-  for (const auto& [label, window] : windows_) gtk_window_present(GTK_WINDOW(window));
-}
-
-WebKitWebView* AppCore::webview(const std::string& label) const {
-  auto found = webviews_.find(label);
-  return found == webviews_.end() ? nullptr : found->second;
+  for (const auto& [label, window] : windows_) window->present();
 }
 
 WebKitWebContext* AppCore::web_context(const std::string& key) const {
@@ -37,28 +40,6 @@ WebKitWebContext* AppCore::web_context(const std::string& key) const {
 
 void AppCore::add_web_context(const std::string& key, GRef<WebKitWebContext> context) {
   web_contexts_.emplace(key, std::move(context));
-}
-
-void AppCore::expect_application_load(const std::string& label, std::string address) {
-  application_loads_[label] = std::move(address);
-}
-
-bool AppCore::take_application_load(const std::string& label, const std::string& address) {
-  auto found = application_loads_.find(label);
-  if (found == application_loads_.end() || found->second != address) return false;
-  application_loads_.erase(found);
-  return true;
-}
-
-void AppCore::set_state(std::type_index type, std::shared_ptr<void> value) {
-  std::lock_guard lock(state_mutex_);
-  state_[type] = std::move(value);
-}
-
-std::shared_ptr<void> AppCore::state(std::type_index type) const {
-  std::lock_guard lock(state_mutex_);
-  auto found = state_.find(type);
-  return found == state_.end() ? nullptr : found->second;
 }
 
 void AppCore::emit(App& app, RunEvent event) {
@@ -80,12 +61,18 @@ void AppCore::raise_exit(App& app, std::optional<int> code) {
 // application is gone, and would spin on for seconds: it is ended here, at once. The page gets
 // no unload events, as with any exit.
 void AppCore::end_web_processes() {
-  for (const auto& [label, view] : webviews_) webkit_web_view_terminate_web_process(view);
+  for (const auto& [label, window] : windows_) window->end_web_process();
 }
 
 void AppCore::window_destroyed(App& app, const std::string& label) {
-  windows_.erase(label);
-  if (windows_.empty()) raise_exit(app, std::nullopt);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  // The window goes once the loop's exit is decided: its view's process is ended with the others.
+  const std::unique_ptr<WebviewWindow> closed = std::move(found->second);
+  windows_.erase(found);
+  if (!windows_.empty() || ending_) return;
+  raise_exit(app, std::nullopt);
+  if (ending_) closed->end_web_process();
 }
 
 }  // namespace orvane::shell

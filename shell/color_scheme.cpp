@@ -31,9 +31,9 @@ Follower& follower() {
 
 // Read() wraps the value in one more variant than ReadOne(); unwrap however many there are.
 std::optional<std::uint32_t> scheme_from(GVariant* value) {
-  GVariantPtr current(g_variant_ref(value));
+  auto current = GRef<GVariant>::retain(value);
   while (g_variant_is_of_type(current.get(), G_VARIANT_TYPE_VARIANT)) {
-    current.reset(g_variant_get_variant(current.get()));
+    current = GRef<GVariant>::adopt(g_variant_get_variant(current.get()));
   }
   if (!g_variant_is_of_type(current.get(), G_VARIANT_TYPE_UINT32)) return std::nullopt;
   return g_variant_get_uint32(current.get());
@@ -53,7 +53,7 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
   GVariant* raw_value = nullptr;
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
   g_variant_get(parameters, "(&s&sv)", &name_space, &key, &raw_value);
-  GVariantPtr value(raw_value);
+  const auto value = GRef<GVariant>::adopt(raw_value);
   if (g_strcmp0(name_space, kNamespace) != 0 || g_strcmp0(key, kKey) != 0) return;
   if (auto scheme = scheme_from(value.get())) apply(*scheme);
 }
@@ -63,7 +63,8 @@ void read_setting(const char* method);
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   const bool was_read_one = data != nullptr;
   GErrorPtr error;
-  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error)));
+  const auto reply = GRef<GVariant>::adopt(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error)));
   if (!reply) {
     // Portals before version 2 have only Read().
     if (was_read_one && g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) {
@@ -71,7 +72,7 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     }
     return;
   }
-  GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+  const auto value = GRef<GVariant>::adopt(g_variant_get_child_value(reply.get(), 0));
   if (auto scheme = scheme_from(value.get())) apply(*scheme);
 }
 

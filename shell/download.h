@@ -34,8 +34,10 @@ struct DownloadVerdict {
   std::string reason;
 };
 
-// Asked when the engine reports where a download comes from, and again once its response is
-// in (`final_address` set): a download must pass both times.
+// Asked once when the engine first tells of a download. A download link's is asked once more,
+// when the engine first tells where its file comes from (`final_address` set, after its
+// redirects); a response the engine would save is asked once, knowing both. A download must pass
+// each time it is asked.
 using DownloadHandler = std::function<DownloadVerdict(const DownloadStart& start)>;
 
 // The dialog's words (labels may carry a mnemonic underscore) and the name it offers for the

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one way C++ callables cross into GLib: the callable is moved to the heap and GLib is given
-// a destroy notify that deletes it, so it lives exactly as long as the connection or source.
+// a destroy notify that deletes it, so it lives exactly as long as the connection, the source or
+// the registration.
 
 #include <glib-object.h>
 
@@ -44,6 +45,26 @@ gulong connect_signal(gpointer instance, const char* signal, F callable,
   return g_signal_connect_data(instance, signal,
                                G_CALLBACK(&detail::SignalThunk<Signature>::template call<Stored>),
                                stored, &detail::delete_callable<Stored>, flags);
+}
+
+// A callable for a C function that takes a callback, its data and a destroy notify (an idle
+// source, a URI scheme handler): the callable moves to the heap, and the notify deletes it.
+// Signature is the callback's C signature without the trailing user-data pointer.
+template <class Signature>
+struct CCallable;
+
+template <class R, class... Args>
+struct CCallable<R(Args...)> {
+  R (*function)(Args..., gpointer);
+  gpointer data;
+  GDestroyNotify destroy;
+};
+
+template <class Signature, class F>
+CCallable<Signature> c_callable(F callable) {
+  using Stored = std::decay_t<F>;
+  return {&detail::SignalThunk<Signature>::template call<Stored>, new Stored(std::move(callable)),
+          [](gpointer data) { delete static_cast<Stored*>(data); }};
 }
 
 // Runs `task` once on a later turn of the main loop; callable from any thread. Returns at once.

@@ -6,7 +6,7 @@
 // action, and one without one for each top-level load of a page of the window's own site (its
 // redirect off the site after a login), never more than a few in a row. Plain data in, verdict
 // out; the clock is the caller's. Save dialogs are rationed the same way, with limits of their
-// own (shell/downloads.cpp).
+// own (shell/webview_downloads.cpp).
 
 #include <chrono>
 #include <optional>

@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "shell/glib_handle.h"
-#include "shell/log_text.h"
 
 extern char** environ;
 
@@ -140,31 +138,6 @@ Result<void, std::string> open_external(std::string_view address,
     if (last) return last;
   }
   return last;
-}
-
-void OpenerState::note_user_action() {
-  std::lock_guard lock(mutex_);
-  budget_.note_user_action(std::chrono::steady_clock::now());
-}
-
-void OpenerState::note_page_load() {
-  std::lock_guard lock(mutex_);
-  budget_.note_page_load();
-}
-
-bool OpenerState::admit_hand_off(std::string_view address, Gesture gesture) {
-  HandOffVerdict verdict;
-  {
-    std::lock_guard lock(mutex_);
-    verdict = budget_.ask(std::chrono::steady_clock::now(), gesture);
-  }
-  if (verdict == HandOffVerdict::kDropAndReport) {
-    std::fprintf(stderr,
-                 "orvane: dropped a hand-off to the desktop of %s and any more until one opens: "
-                 "the page asked for more than a few\n",
-                 log_text(address).c_str());
-  }
-  return verdict == HandOffVerdict::kOpen;
 }
 
 }  // namespace orvane::shell

@@ -4,15 +4,12 @@
 // can be started. The address always travels as one argument (or, for PowerShell, in an
 // environment variable): no shell ever parses it.
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
-#include "shell/facility.h"
-#include "shell/hand_off_budget.h"
 
 namespace orvane::shell {
 
@@ -48,30 +45,5 @@ Result<void, std::string> spawn_detached(const Launcher& launcher);
 // with the last start error when none starts.
 Result<void, std::string> open_external(std::string_view address,
                                         const std::optional<std::string>& program = std::nullopt);
-
-// The opener's per-application state, kept by the "opener" facility.
-struct OpenerState {
-  bool intercept_link_clicks = false;
-  Result<void, std::string> open(std::string_view address,
-                                 const std::optional<std::string>& program = std::nullopt) const {
-    return open_external(address, program);
-  }
-
-  // A real, fresh button or key press on one of the application's web views.
-  void note_user_action();
-  // A web view's top frame has committed a page of its window's own site.
-  void note_page_load();
-
-  // Whether a hand-off a page asked for may go to the desktop now (see HandOffBudget). The first
-  // of a run of refused ones is noted on standard error, with the address escaped and cut.
-  bool admit_hand_off(std::string_view address, Gesture gesture);
-
- private:
-  std::mutex mutex_;
-  HandOffBudget budget_{std::chrono::steady_clock::now()};
-};
-
-// The "opener" facility: keeps an OpenerState in the application from start-up on.
-Facility opener_facility(bool intercept_link_clicks);
 
 }  // namespace orvane::shell

@@ -24,10 +24,7 @@ SchemeRequest::SchemeRequest(std::shared_ptr<Source> source) : source_(std::move
       headers_.emplace_back(text_or_empty(name), text_or_empty(value));
     }
   }
-  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
-    const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "orvane-label"));
-    webview_label_ = text_or_empty(label);
-  }
+  webview_label_ = source_->webview_label;
 }
 
 std::optional<std::string> SchemeRequest::read_body(std::size_t limit) const {
@@ -51,7 +48,7 @@ void SchemeRequest::respond(SchemeResponse response) const {
 
   const std::size_t length = response.body.size();
   auto* data = new std::string(std::move(response.body));
-  GBytesPtr bytes(g_bytes_new_with_free_func(
+  const auto bytes = GRef<GBytes>::adopt(g_bytes_new_with_free_func(
       data->data(), length, [](gpointer p) { delete static_cast<std::string*>(p); }, data));
   auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto answer = GRef<WebKitURISchemeResponse>::adopt(

@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "shell/glib_handle.h"
 #include "shell/scheme_request.h"
 
@@ -11,6 +13,7 @@ namespace orvane::shell {
 
 struct SchemeRequest::Source {
   GRef<WebKitURISchemeRequest> request;
+  std::string webview_label;  // of the window whose view made the request; "" when it is gone
   bool answered = false;
 };
 

@@ -5,8 +5,9 @@
 
 #include "shell/cookie_store.h"
 #include "shell/data_directory.h"
-#include "shell/downloads.h"
+#include "shell/glib_callback.h"
 #include "shell/scheme_request_source.h"
+#include "shell/webview_window_private.h"
 
 namespace orvane::shell {
 namespace {
@@ -18,22 +19,19 @@ void register_schemes(AppCore& core, WebKitWebContext* context) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const auto& scheme : core.schemes()) {
     // The context belongs to the application, so the handler holds it only weakly.
-    struct Registration {
-      std::weak_ptr<AppCore> core;
-      SchemeHandler handler;
-    };
-    auto* registration = new Registration{core.weak_from_this(), scheme.handler};
-    webkit_web_context_register_uri_scheme(
-        context, scheme.name.c_str(),
-        [](WebKitURISchemeRequest* request, gpointer data) {
-          auto* registration = static_cast<Registration*>(data);
-          auto owner = registration->core.lock();
+    const auto handler = c_callable<void(WebKitURISchemeRequest*)>(
+        [core = core.weak_from_this(), handler = scheme.handler](WebKitURISchemeRequest* request) {
+          auto owner = core.lock();
           if (!owner) return;
           auto source = std::make_shared<SchemeRequest::Source>();
           source->request = GRef<WebKitURISchemeRequest>::retain(request);
-          registration->handler(App(owner), SchemeRequest(std::move(source)));
-        },
-        registration, [](gpointer data) { delete static_cast<Registration*>(data); });
+          const WebviewWindow* window =
+              owner->window_of(webkit_uri_scheme_request_get_web_view(request));
+          if (window != nullptr) source->webview_label = window->label();
+          handler(App(owner), SchemeRequest(std::move(source)));
+        });
+    webkit_web_context_register_uri_scheme(context, scheme.name.c_str(), handler.function,
+                                           handler.data, handler.destroy);
     // Secure, so HTTPS pages may use the scheme without mixed-content blocking.
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name.c_str());
     if (scheme.cors_enabled) {
@@ -70,7 +68,19 @@ Result<WebKitWebContext*, std::string> web_context_for(
   // selected the desktop theme's style is deprecated and no longer used).
 
   register_schemes(core, context.get());
-  route_downloads(context.get(), std::move(partials));
+  // Each download goes to the window whose view started it.
+  connect_signal<void(WebKitWebContext*, WebKitDownload*)>(
+      context.get(), "download-started",
+      [core = core.weak_from_this(), partials](WebKitWebContext*, WebKitDownload* download) {
+        auto owner = core.lock();
+        WebviewWindow* window =
+            owner ? owner->window_of(webkit_download_get_web_view(download)) : nullptr;
+        if (window != nullptr) {
+          window->download_started(download, partials);
+        } else {
+          webkit_download_cancel(download);  // nobody asked for it: it is written nowhere
+        }
+      });
 
   WebKitWebContext* raw = context.get();
   core.add_web_context(key, std::move(context));

@@ -1,28 +1,24 @@
 #include "shell/webview_window.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "shell/app_core.h"
+#include "shell/webview_window_private.h"
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
 #include "shell/color_scheme.h"
 #include "shell/data_directory.h"
-#include "shell/downloads.h"
 #include "shell/glib_callback.h"
+#include "shell/log_text.h"
 #include "shell/opener.h"
-#include "shell/user_action.h"
 #include "shell/web_context.h"
 
 namespace orvane::shell {
 namespace {
-
-// Mouse buttons 8 and 9 of the X11/Wayland numbering are "back" and "forward"; the DOM numbers
-// them 3 and 4.
-constexpr guint kBackButton = 8;
-constexpr guint kForwardButton = 9;
 
 void apply_settings(WebKitSettings* settings) {
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -34,13 +30,13 @@ void apply_settings(WebKitSettings* settings) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 }
 
-WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+GRef<WebKitUserContentManager> make_content_manager(const std::vector<std::string>& scripts) {
+  auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const auto& source : scripts) {
-    const GOwned<WebKitUserScript, webkit_user_script_unref> script(
+    const auto script = GRef<WebKitUserScript>::adopt(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-    webkit_user_content_manager_add_script(manager, script.get());
+    webkit_user_content_manager_add_script(manager.get(), script.get());
   }
   return manager;
 }
@@ -63,35 +59,6 @@ bool is_wayland() {
 #endif
 }
 
-// Replays a back or forward button on the element under the pointer as a DOM mouse event.
-void forward_navigation_button(WebKitWebView* view, const GdkEventButton* event) {
-  const int dom_button = event->button == kBackButton ? 3 : 4;
-  const char* type = event->type == GDK_BUTTON_PRESS ? "mousedown" : "mouseup";
-  const int buttons = event->type == GDK_BUTTON_PRESS ? (dom_button == 3 ? 8 : 16) : 0;
-  // Only numbers and a fixed event name go into the script.
-  const std::string script =
-      "(function(x, y) {"
-      " var target = document.elementFromPoint(x, y) || document.documentElement;"
-      " if (target) target.dispatchEvent(new MouseEvent('" +
-      std::string(type) +
-      "', {"
-      " bubbles: true, cancelable: true, composed: true, view: window,"
-      " clientX: x, clientY: y, button: " +
-      std::to_string(dom_button) + ", buttons: " + std::to_string(buttons) +
-      " }));"
-      "})(" +
-      std::to_string(static_cast<int>(event->x)) + ", " +
-      std::to_string(static_cast<int>(event->y)) + ");";
-  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
-}
-
-std::string header(WebKitURIRequest* request, const char* name) {
-  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
-  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
-  return value ? value : "";
-}
-
 // What a navigation may spend of the hand-off budget. The engine says nothing of the frame that
 // asks for a navigation, nor of its document, when it first asks; a redirect it follows carries
 // the request headers it set itself, which no page can set: "Sec-Fetch-Dest" tells a top-level
@@ -102,167 +69,21 @@ Gesture gesture_of(WebKitNavigationAction* action, WebKitURIRequest* request,
                    const std::string& own_origin) {
   if (webkit_navigation_action_is_user_gesture(action)) return Gesture::kClaimed;
   if (!webkit_navigation_action_is_redirect(action)) return Gesture::kNone;
-  if (header(request, "Sec-Fetch-Dest") != "document") return Gesture::kNone;
-  const auto referrer = url::parse(header(request, "Referer"));
+  if (request_header(request, "Sec-Fetch-Dest") != "document") return Gesture::kNone;
+  const auto referrer = url::parse(request_header(request, "Referer"));
   return referrer && referrer->origin() == own_origin ? Gesture::kPageRedirect : Gesture::kNone;
 }
 
-void connect_navigation(const App& app, const std::string& label, WebKitWebView* view,
-                        NavigationHandler handler, std::string own_origin) {
-  connect_signal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-      view, "decide-policy",
-      [app, label, handler = std::move(handler), own_origin = std::move(own_origin)](
-          WebKitWebView*, WebKitPolicyDecision* decision,
-          WebKitPolicyDecisionType type) -> gboolean {
-        // New-window and response decisions keep the engine's default.
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !handler) return FALSE;
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        auto target = url::parse(uri ? uri : "");
-        if (!target) return FALSE;  // a target that does not parse proceeds
-        // The one address the application itself asked this web view to load goes past the
-        // handler, once.
-        if (app.core().take_application_load(label, target->href())) {
-          webkit_policy_decision_use(decision);
-          return TRUE;
-        }
-        if (handler(*target, gesture_of(action, request, own_origin)) ==
-            NavigationVerdict::kAllow) {
-          webkit_policy_decision_use(decision);
-        } else {
-          webkit_policy_decision_ignore(decision);
-        }
-        return TRUE;
-      });
-}
-
-void connect_load_events(WebKitWebView* view, LoadFailureHandler failed,
-                         PageCommittedHandler committed) {
-  if (failed) {
-    connect_signal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
-        view, "load-failed",
-        [failed = std::move(failed)](WebKitWebView*, WebKitLoadEvent, gchar* uri,
-                                     GError* error) -> gboolean {
-          if (error == nullptr) return FALSE;
-          const LoadFailure failure{
-              uri ? uri : "", load_failure_cause(g_quark_to_string(error->domain), error->code),
-              error->message ? error->message : ""};
-          return failed(failure) == LoadFailureVerdict::kHandled ? TRUE : FALSE;
-        });
+WebProcessEnd process_end_of(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return WebProcessEnd::kCrashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return WebProcessEnd::kMemoryLimit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return WebProcessEnd::kEndedByApplication;
   }
-  if (committed) {
-    connect_signal<void(WebKitWebView*, WebKitLoadEvent)>(
-        view, "load-changed",
-        [committed = std::move(committed)](WebKitWebView* view, WebKitLoadEvent event) {
-          if (event != WEBKIT_LOAD_COMMITTED) return;
-          const gchar* uri = webkit_web_view_get_uri(view);
-          committed(uri ? uri : "");
-        });
-  }
-}
-
-void connect_process_end(WebKitWebView* view, WebProcessEndHandler handler) {
-  connect_signal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
-      view, "web-process-terminated",
-      [handler = std::move(handler)](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
-        switch (reason) {
-          case WEBKIT_WEB_PROCESS_CRASHED:
-            handler(WebProcessEnd::kCrashed);
-            return;
-          case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-            handler(WebProcessEnd::kMemoryLimit);
-            return;
-          case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-            handler(WebProcessEnd::kEndedByApplication);
-            return;
-        }
-        handler(WebProcessEnd::kCrashed);
-      });
-}
-
-void connect_input(const App& app, WebKitWebView* view) {
-  // Real, fresh presses, which no page can make, are what lets a page hand an address to the
-  // desktop or put up a save dialog; a save dialog needs a pointer press, Enter or Space.
-  auto presses = std::make_shared<FreshPresses>();
-  auto on_press = [app, presses](GtkWidget* widget, GdkEvent* event) -> gboolean {
-    UserAction action = UserAction::kNone;
-    if (event->type == GDK_BUTTON_PRESS) {
-      action = UserAction::kPointer;
-    } else if (event->type == GDK_KEY_PRESS) {
-      action =
-          presses->key_pressed(event->key.hardware_keycode, event->key.keyval, event->key.time);
-    } else if (event->type == GDK_KEY_RELEASE) {
-      presses->key_released(event->key.hardware_keycode);
-    }
-    if (action == UserAction::kNone) return FALSE;
-    if (auto opener = app.state<OpenerState>()) opener->note_user_action();
-    if (action == UserAction::kOtherKey) return FALSE;
-    if (auto* downloads = downloads_of(WEBKIT_WEB_VIEW(widget))) {
-      downloads->note_user_action();
-    }
-    return FALSE;
-  };
-  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "button-press-event", on_press);
-  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "key-press-event", on_press);
-  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "key-release-event", on_press);
-  connect_signal<gboolean(GtkWidget*, GdkEvent*)>(view, "focus-out-event",
-                                                  [presses](GtkWidget*, GdkEvent*) -> gboolean {
-                                                    presses->forget_keys();
-                                                    return FALSE;
-                                                  });
-  auto on_button = [](WebKitWebView* view, GdkEventButton* event) -> gboolean {
-    if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
-    if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
-      forward_navigation_button(view, event);
-    }
-    return TRUE;  // the engine must not navigate the history itself
-  };
-  connect_signal<gboolean(WebKitWebView*, GdkEventButton*)>(view, "button-press-event", on_button);
-  connect_signal<gboolean(WebKitWebView*, GdkEventButton*)>(view, "button-release-event",
-                                                            on_button);
-}
-
-// Each top-level load of a page of the window's own site may hand one address to the desktop
-// without a user action (its redirect off the site after a login).
-void connect_page_loads(const App& app, WebKitWebView* view, std::string own_origin) {
-  connect_signal<void(WebKitWebView*, WebKitLoadEvent)>(
-      view, "load-changed",
-      [app, own_origin = std::move(own_origin)](WebKitWebView* view, WebKitLoadEvent event) {
-        if (event != WEBKIT_LOAD_COMMITTED) return;
-        const gchar* uri = webkit_web_view_get_uri(view);
-        const auto page = url::parse(uri ? uri : "");
-        if (!page || page->origin() != own_origin) return;
-        if (auto opener = app.state<OpenerState>()) opener->note_page_load();
-      });
-}
-
-// Dropped files are taken by the shell and reported as a window event; the page never sees them.
-void connect_drops(App app, const std::string& label, WebKitWebView* view) {
-  auto taking = std::make_shared<bool>(false);
-  connect_signal<gboolean(GtkWidget*, GdkDragContext*, gint, gint, guint)>(
-      view, "drag-drop",
-      [taking](GtkWidget* widget, GdkDragContext* context, gint, gint, guint time) -> gboolean {
-        *taking = true;
-        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
-        return TRUE;
-      });
-  connect_signal<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint)>(
-      view, "drag-data-received",
-      [app, label, taking](GtkWidget* widget, GdkDragContext* context, gint, gint,
-                           GtkSelectionData* data, guint, guint time) {
-        if (!*taking) return;
-        *taking = false;
-        g_signal_stop_emission_by_name(widget, "drag-data-received");
-        FilesDropped event{label, {}};
-        if (const GStrvPtr uris{gtk_selection_data_get_uris(data)}) {
-          for (gchar** uri = uris.get(); *uri != nullptr; ++uri) event.uris.emplace_back(*uri);
-        }
-        gtk_drag_finish(context, TRUE, FALSE, time);
-        App handle = app;
-        handle.core().emit(handle, std::move(event));
-      });
+  return WebProcessEnd::kCrashed;
 }
 
 // A posted value as the engine gives it to this process: a JavaScript value of a context of our
@@ -296,7 +117,7 @@ class PostedValue final : public ScriptMessage {
 
  private:
   static std::optional<std::string> bytes_of(JSCValue* value, std::size_t max_bytes) {
-    const GOwned<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(value));
+    const auto bytes = GRef<GBytes>::adopt(jsc_value_to_string_as_bytes(value));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     if (size > max_bytes) return std::nullopt;
@@ -306,182 +127,401 @@ class PostedValue final : public ScriptMessage {
   JSCValue* value_;
 };
 
-// Messages pages post to the bridge's handler reach the application unread.
-void connect_message_handler(App app, const std::string& label, WebKitUserContentManager* content,
-                             const std::string& name) {
-  const std::string signal = "script-message-received::" + name;
-  connect_signal<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
-      content, signal.c_str(),
-      [app, label](WebKitUserContentManager*, WebKitJavascriptResult* result) {
-        const PostedValue message(webkit_javascript_result_get_js_value(result));
-        App handle = app;
-        const PageBridgeHooks* bridge = handle.core().bridge();
-        if (bridge && bridge->on_message) bridge->on_message(handle, label, message);
-      });
-  webkit_user_content_manager_register_script_message_handler(content, name.c_str());
-}
-
 }  // namespace
 
+std::string header_value(SoupMessageHeaders* headers, const char* name) {
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
+}
+
+std::string request_header(WebKitURIRequest* request, const char* name) {
+  return header_value(request ? webkit_uri_request_get_http_headers(request) : nullptr, name);
+}
+
 WebviewWindowBuilder::WebviewWindowBuilder(App app, std::string label, url::Url start_address)
-    : app_(std::move(app)), label_(std::move(label)), start_address_(std::move(start_address)) {
-  geometry_.inner_size = Size{800, 600};
+    : app_(std::move(app)) {
+  spec_.label = std::move(label);
+  spec_.start_address = std::move(start_address);
+  spec_.geometry.inner_size = Size{800, 600};
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
-  title_ = std::move(title);
+  spec_.title = std::move(title);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
-  geometry_.inner_size = Size{width, height};
+  spec_.geometry.inner_size = Size{width, height};
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
-  geometry_.min_size = Size{width, height};
+  spec_.geometry.min_size = Size{width, height};
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::center() {
-  geometry_.center = true;
+  spec_.geometry.center = true;
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::prevent_overflow(Size margin) {
-  geometry_.overflow_margin = margin;
+  spec_.geometry.overflow_margin = margin;
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::page_scripts(std::vector<std::string> scripts) {
-  scripts_ = std::move(scripts);
+  spec_.scripts = std::move(scripts);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
-  navigation_handler_ = std::move(handler);
+  spec_.navigation_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_load_failed(LoadFailureHandler handler) {
-  load_failure_handler_ = std::move(handler);
+  spec_.load_failure_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_web_process_ended(WebProcessEndHandler handler) {
-  process_end_handler_ = std::move(handler);
+  spec_.process_end_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_page_committed(PageCommittedHandler handler) {
-  committed_handler_ = std::move(handler);
+  spec_.committed_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
                                                         SaveDialog dialog) {
-  download_handler_ = std::move(handler);
-  save_dialog_ = std::move(dialog);
+  spec_.download_handler = std::move(handler);
+  spec_.save_dialog = std::move(dialog);
   return *this;
 }
 
-Result<WebviewWindow, std::string> WebviewWindowBuilder::build() {
-  if (app_.core().has_window(label_)) {
-    return unexpected("a window labelled '" + label_ + "' already exists");
+Result<void, std::string> WebviewWindowBuilder::build() {
+  AppCore& core = app_.core();
+  if (core.window(spec_.label) != nullptr) {
+    return unexpected("a window labelled '" + spec_.label + "' already exists");
   }
-  auto view = make_view();
-  if (!view) return unexpected(view.error());
-  GtkWidget* window = make_window(*view);
+  auto window = WebviewWindow::make(app_, std::move(spec_));
+  if (!window) return unexpected(window.error());
+  WebviewWindow& shown = core.add_window(std::move(*window));
   follow_desktop_color_scheme();
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
-  return WebviewWindow{label_};
+  shown.show();
+  return {};
 }
 
-Result<WebKitWebView*, std::string> WebviewWindowBuilder::make_view() {
-  AppCore& core = app_.core();
+Result<std::unique_ptr<WebviewWindow>, std::string> WebviewWindow::make(App app, WindowSpec spec) {
+  AppCore& core = app.core();
   auto context = web_context_for(core, web_data_directory_for(core.descriptor().identifier));
   if (!context) return unexpected(context.error());
-
-  auto content = GRef<WebKitUserContentManager>::adopt(make_content_manager(scripts_));
-  const PageBridgeHooks* bridge = core.bridge();
-  if (bridge && !bridge->message_handler.empty()) {
-    connect_message_handler(app_, label_, content.get(), bridge->message_handler);
-  }
-  auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
-  apply_settings(settings.get());
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
-                                            "user-content-manager", content.get(), "settings",
-                                            settings.get(), nullptr));
-  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view)) {
-    webkit_input_method_context_set_enable_preedit(input, FALSE);
-  }
-
-  if (navigation_handler_) {
-    connect_navigation(app_, label_, view, navigation_handler_, start_address_.origin());
-  }
-  connect_page_loads(app_, view, start_address_.origin());
-  connect_load_events(view, load_failure_handler_, committed_handler_);
-  if (process_end_handler_) connect_process_end(view, process_end_handler_);
-  connect_input(app_, view);
-  connect_drops(app_, label_, view);
-  // A page closing its window takes only the web view away; the window stays until the user
-  // closes it.
-  connect_signal<void(WebKitWebView*)>(
-      view, "close", [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
-
-  g_object_set_data_full(G_OBJECT(view), "orvane-label", g_strdup(label_.c_str()), g_free);
-  connect_signal<void(GtkWidget*)>(view, "destroy", [app = app_, label = label_](GtkWidget*) {
-    app.core().webview_destroyed(label);
-  });
-
-  // The page starts loading before the window is made: the engine launches its web process
-  // while the toolkit sets up the window and its theme.
-  webkit_web_view_load_uri(view, start_address_.href().c_str());
-  return view;
+  return std::unique_ptr<WebviewWindow>(
+      new WebviewWindow(std::move(app), std::move(spec), *context));
 }
 
-GtkWidget* WebviewWindowBuilder::make_window(WebKitWebView* view) {
+WebviewWindow::WebviewWindow(App app, WindowSpec spec, WebKitWebContext* context)
+    : app_(std::move(app)),
+      spec_(std::move(spec)),
+      own_origin_(spec_.start_address.origin()),
+      hand_offs_(std::chrono::steady_clock::now()) {
+  make_view(context);
+  connect_signals();
+  // The page starts loading before the window is made: the engine launches its web process
+  // while the toolkit sets up the window and its theme.
+  webkit_web_view_load_uri(view_.get(), spec_.start_address.href().c_str());
+  make_window();
+}
+
+WebviewWindow::~WebviewWindow() {
+  downloads_.reset();
+  for (const auto& [instance, id] : std::exchange(connections_, {})) {
+    g_signal_handler_disconnect(instance, id);
+  }
+}
+
+void WebviewWindow::make_view(WebKitWebContext* context) {
+  const auto content = make_content_manager(spec_.scripts);
+  auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+  apply_settings(settings.get());
+  view_ = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                   content.get(), "settings", settings.get(), nullptr)));
+  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view_.get())) {
+    webkit_input_method_context_set_enable_preedit(input, FALSE);
+  }
+}
+
+// Every signal of the view, in one place. The engine's questions each have one handler here;
+// where a decision is made in another file, the comment at the split says which.
+void WebviewWindow::connect_signals() {
+  WebKitWebView* view = view_.get();
+  on<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      view, "decide-policy",
+      [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        return decide_policy(decision, type);
+      });
+  on<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { load_changed(event); });
+  on<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
+      view, "load-failed", [this](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error) {
+        return load_failed(uri, error);
+      });
+  on<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+      view, "web-process-terminated",
+      [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+        web_process_ended(reason);
+      });
+  // The user's input: webview_input.cpp.
+  on<gboolean(GtkWidget*, GdkEventButton*)>(
+      view, "button-press-event",
+      [this](GtkWidget*, GdkEventButton* event) { return button_pressed(event); });
+  on<gboolean(GtkWidget*, GdkEventButton*)>(
+      view, "button-release-event",
+      [this](GtkWidget*, GdkEventButton* event) { return button_released(event); });
+  on<gboolean(GtkWidget*, GdkEventKey*)>(
+      view, "key-press-event",
+      [this](GtkWidget*, GdkEventKey* event) { return key_pressed(event); });
+  on<gboolean(GtkWidget*, GdkEventKey*)>(
+      view, "key-release-event",
+      [this](GtkWidget*, GdkEventKey* event) { return key_released(event); });
+  on<gboolean(GtkWidget*, GdkEvent*)>(view, "focus-out-event", [this](GtkWidget*, GdkEvent*) {
+    focus_lost();
+    return FALSE;
+  });
+  on<gboolean(GtkWidget*, GdkDragContext*, gint, gint, guint)>(
+      view, "drag-drop", [this](GtkWidget*, GdkDragContext* context, gint, gint, guint time) {
+        return drag_dropped(context, time);
+      });
+  on<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint)>(
+      view, "drag-data-received",
+      [this](GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+             guint time) { drag_data_received(context, data, time); });
+  // A page closing its window takes only the web view away; the window stays until the user
+  // closes it.
+  on<void(WebKitWebView*)>(view, "close",
+                           [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
+  on<void(GtkWidget*)>(view, "destroy", [this](GtkWidget*) { view_destroyed(); });
+
+  // Messages pages post to the bridge's handler reach the application unread.
+  const PageBridgeHooks* bridge = app_.core().bridge();
+  if (bridge && !bridge->message_handler.empty()) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    const std::string signal = "script-message-received::" + bridge->message_handler;
+    on<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
+        content, signal.c_str(), [this](WebKitUserContentManager*, WebKitJavascriptResult* result) {
+          message_received(result);
+        });
+    webkit_user_content_manager_register_script_message_handler(content,
+                                                                bridge->message_handler.c_str());
+  }
+}
+
+void WebviewWindow::make_window() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
+  window_ = GRef<GtkWidget>::retain(window);
+  gtk_window_set_title(GTK_WINDOW(window), spec_.title.c_str());
   gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
   if (is_wayland()) {
     GtkWidget* header = gtk_header_bar_new();
-    gtk_header_bar_set_title(GTK_HEADER_BAR(header), title_.c_str());
+    gtk_header_bar_set_title(GTK_HEADER_BAR(header), spec_.title.c_str());
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header), "menu:minimize,maximize,close");
     gtk_window_set_titlebar(GTK_WINDOW(window), header);
   }
 
-  const Geometry geometry = compute_geometry(geometry_, primary_monitor());
+  const Geometry geometry = compute_geometry(spec_.geometry, primary_monitor());
   const int scale = [&] {
     auto monitor = primary_monitor();
     return monitor ? std::max(monitor->scale, 1) : 1;
   }();
   gtk_window_set_default_size(GTK_WINDOW(window), geometry.physical_size.width / scale,
                               geometry.physical_size.height / scale);
-  if (geometry_.min_size) {
+  if (spec_.geometry.min_size) {
     GdkGeometry hints{};
-    hints.min_width = geometry_.min_size->width;
-    hints.min_height = geometry_.min_size->height;
+    hints.min_width = spec_.geometry.min_size->width;
+    hints.min_height = spec_.geometry.min_size->height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   if (geometry.position) {
     gtk_window_move(GTK_WINDOW(window), geometry.position->x, geometry.position->y);
   }
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  AppCore& core = app_.core();
-  core.add_window(label_, window);
-  core.add_webview(label_, view);
-  if (download_handler_) {
-    WebviewDownloads::attach(view, download_handler_, save_dialog_, GTK_WINDOW(window));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
+  if (spec_.download_handler) {
+    downloads_ = std::make_unique<ViewDownloads>(spec_.download_handler, spec_.save_dialog,
+                                                 GTK_WINDOW(window));
   }
-  connect_signal<void(GtkWidget*)>(window, "destroy", [app = app_, label = label_](GtkWidget*) {
+  // The window's end is the object's: the application lets go of it there.
+  on<void(GtkWidget*)>(window, "destroy", [app = app_, label = spec_.label](GtkWidget*) {
     App handle = app;
     handle.core().window_destroyed(handle, label);
   });
-  return window;
+}
+
+void WebviewWindow::show() {
+  gtk_widget_show_all(window_.get());
+  gtk_window_present(window());
+}
+
+void WebviewWindow::present() const { gtk_window_present(window()); }
+
+void WebviewWindow::end_web_process() const {
+  if (view_) webkit_web_view_terminate_web_process(view_.get());
+}
+
+void WebviewWindow::disconnect(gpointer instance) {
+  std::erase_if(connections_, [instance](const std::pair<gpointer, gulong>& connection) {
+    if (connection.first != instance) return false;
+    g_signal_handler_disconnect(connection.first, connection.second);
+    return true;
+  });
+}
+
+// The engine's one question about the view: where each kind of decision is made.
+gboolean WebviewWindow::decide_policy(WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // What the view shows and what it saves: webview_downloads.cpp.
+      return downloads_ && downloads_->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision))
+                 ? TRUE
+                 : FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      break;  // the engine's default: the view opens no window of its own
+  }
+  return FALSE;
+}
+
+gboolean WebviewWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
+  const NavigationHandler& handler = spec_.navigation_handler;
+  if (!handler) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(decision);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  auto target = url::parse(uri ? uri : "");
+  if (!target) return FALSE;  // a target that does not parse proceeds
+  auto* policy = WEBKIT_POLICY_DECISION(decision);
+  // The one address the application itself asked this web view to load goes past the handler,
+  // once. The engine tells nothing else of who asked for a load: its address, with a part no
+  // page can know, is what marks it.
+  if (application_load_ && *application_load_ == target->href()) {
+    application_load_.reset();
+    webkit_policy_decision_use(policy);
+    return TRUE;
+  }
+  switch (handler(*target)) {
+    case NavigationVerdict::kAllow:
+      webkit_policy_decision_use(policy);
+      return TRUE;
+    case NavigationVerdict::kHandOff:
+      // The opener's failure changes nothing: the navigation is denied either way.
+      if (admit_hand_off(target->href(), gesture_of(action, request, own_origin_))) {
+        (void)open_external(target->href());
+      }
+      break;
+    case NavigationVerdict::kDeny:
+      break;
+  }
+  webkit_policy_decision_ignore(policy);
+  return TRUE;
+}
+
+// The top frame's progress: the page's address, the hand-off budget and the application hear of
+// each committed page together.
+void WebviewWindow::load_changed(WebKitLoadEvent event) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const gchar* raw = webkit_web_view_get_uri(view_.get());
+  const std::string address = raw ? raw : "";
+  // Each top-level load of a page of the window's own site may hand one address to the desktop
+  // without a user action (its redirect off the site after a login).
+  if (const auto page = url::parse(address); page && page->origin() == own_origin_) {
+    hand_offs_.note_page_load();
+  }
+  if (spec_.committed_handler) spec_.committed_handler(address);
+  if (downloads_) downloads_->page_committed(address);
+}
+
+gboolean WebviewWindow::load_failed(const gchar* uri, GError* error) {
+  if (!spec_.load_failure_handler || error == nullptr) return FALSE;
+  const LoadFailure failure{uri ? uri : "",
+                            load_failure_cause(g_quark_to_string(error->domain), error->code),
+                            error->message ? error->message : ""};
+  return spec_.load_failure_handler(failure) == LoadFailureVerdict::kHandled ? TRUE : FALSE;
+}
+
+void WebviewWindow::web_process_ended(WebKitWebProcessTerminationReason reason) {
+  if (spec_.process_end_handler) spec_.process_end_handler(process_end_of(reason));
+}
+
+void WebviewWindow::message_received(WebKitJavascriptResult* result) {
+  const PostedValue message(webkit_javascript_result_get_js_value(result));
+  App handle = app_;
+  const PageBridgeHooks* bridge = handle.core().bridge();
+  if (bridge && bridge->on_message) bridge->on_message(handle, spec_.label, message);
+}
+
+// The view is gone and the window stays: what was the view's goes with it.
+void WebviewWindow::view_destroyed() {
+  downloads_.reset();
+  application_load_.reset();
+  disconnect(view_.get());
+  disconnect(webkit_web_view_get_user_content_manager(view_.get()));
+  view_.reset();
+}
+
+void WebviewWindow::evaluate_script(const std::string& script) const {
+  if (!view_) return;
+  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void WebviewWindow::call_function(
+    const std::string& body,
+    const std::vector<std::pair<std::string, std::string>>& arguments) const {
+  if (!view_) return;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  for (const auto& [name, value] : arguments) {
+    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
+  }
+  webkit_web_view_call_async_javascript_function(
+      view_.get(), body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
+      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebviewWindow::load(const std::string& address) const {
+  if (view_) webkit_web_view_load_uri(view_.get(), address.c_str());
+}
+
+void WebviewWindow::load_past_policy(const url::Url& address) {
+  if (!view_) return;
+  // The handler sees parsed addresses: the pass is kept in the same form.
+  application_load_ = address.href();
+  webkit_web_view_load_uri(view_.get(), application_load_->c_str());
+}
+
+std::string WebviewWindow::uri() const {
+  const gchar* uri = view_ ? webkit_web_view_get_uri(view_.get()) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+bool WebviewWindow::admit_hand_off(std::string_view address, Gesture gesture) {
+  const HandOffVerdict verdict = hand_offs_.ask(std::chrono::steady_clock::now(), gesture);
+  if (verdict == HandOffVerdict::kDropAndReport) {
+    std::fprintf(stderr,
+                 "orvane: dropped a hand-off to the desktop of %s and any more until one opens: "
+                 "the page asked for more than a few\n",
+                 log_text(address).c_str());
+  }
+  return verdict == HandOffVerdict::kOpen;
 }
 
 }  // namespace orvane::shell

@@ -1,7 +1,8 @@
 #pragma once
 
 // Builds a top-level window holding one web view: title, sizes, placement, the scripts injected
-// into its pages and the handler that decides its navigations.
+// into its pages and the handlers that decide for it. The window itself (shell/webview_window_
+// private.h) is the shell's: it owns the view and everything about it, and goes when it is closed.
 
 #include <functional>
 #include <optional>
@@ -16,17 +17,18 @@
 #include "shell/window_geometry.h"
 #include "url/url.h"
 
-// The toolkit's types, as the toolkit's own headers declare them.
-typedef struct _GtkWidget GtkWidget;
-typedef struct _WebKitWebView WebKitWebView;
-
 namespace orvane::shell {
 
-enum class NavigationVerdict { kAllow, kDeny };
+enum class NavigationVerdict {
+  kAllow,
+  kDeny,
+  // Denied here, and handed to the desktop's default handler if the window's hand-off budget
+  // admits it (see HandOffBudget).
+  kHandOff,
+};
 
 // Decides a navigation of the web view (top frame and sub-frames alike) from its parsed target.
-// `gesture`: whether the engine reports the navigation as started by a user gesture.
-using NavigationHandler = std::function<NavigationVerdict(const url::Url& target, Gesture gesture)>;
+using NavigationHandler = std::function<NavigationVerdict(const url::Url& target)>;
 
 // The top frame's load failed before it showed anything.
 struct LoadFailure {
@@ -54,9 +56,19 @@ using WebProcessEndHandler = std::function<void(WebProcessEnd end)>;
 // The top frame has started showing a new document (the engine's "committed" point).
 using PageCommittedHandler = std::function<void(const std::string& address)>;
 
-// What build() gives back. The shell keeps the window alive; callers may simply drop this.
-struct WebviewWindow {
+// Everything a window is built from.
+struct WindowSpec {
   std::string label;
+  url::Url start_address;
+  std::string title;
+  GeometryRequest geometry;
+  std::vector<std::string> scripts;
+  NavigationHandler navigation_handler;
+  LoadFailureHandler load_failure_handler;
+  WebProcessEndHandler process_end_handler;
+  PageCommittedHandler committed_handler;
+  DownloadHandler download_handler;
+  SaveDialog save_dialog;
 };
 
 class WebviewWindowBuilder {
@@ -81,26 +93,12 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_download(DownloadHandler handler, SaveDialog dialog);
 
   // Creates the window and its web view, starts loading the start address, shows and focuses it.
-  Result<WebviewWindow, std::string> build();
+  // The application keeps the window until it is closed.
+  Result<void, std::string> build();
 
  private:
-  // The web view with its scripts, settings and handlers, already loading the start address.
-  Result<WebKitWebView*, std::string> make_view();
-  // The toplevel window around `view`, sized and placed, with the web view's downloads.
-  GtkWidget* make_window(WebKitWebView* view);
-
   App app_;
-  std::string label_;
-  url::Url start_address_;
-  std::string title_;
-  GeometryRequest geometry_;
-  std::vector<std::string> scripts_;
-  NavigationHandler navigation_handler_;
-  LoadFailureHandler load_failure_handler_;
-  WebProcessEndHandler process_end_handler_;
-  PageCommittedHandler committed_handler_;
-  DownloadHandler download_handler_;
-  SaveDialog save_dialog_;
+  WindowSpec spec_;
 };
 
 }  // namespace orvane::shell

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "game_window/recovery.h"
+#include "game_window/recovery_policy.h"
 #include "shell/app.h"
 #include "shell/glib_callback.h"
 #include "shell/network_watch.h"

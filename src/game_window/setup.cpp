@@ -6,7 +6,6 @@
 #include "game_window/game_address.h"
 #include "game_window/game_recovery.h"
 #include "game_window/navigation_policy.h"
-#include "shell/opener.h"
 #include "shell/webview_window.h"
 
 namespace orvane {
@@ -15,20 +14,15 @@ namespace {
 constexpr const char* kMainLabel = "main";
 constexpr const char* kWindowTitle = "Orvane Curulix : Rizedadodo Française";
 
-// Applies the navigation decision; addresses meant for the desktop go to the opener when the
-// hand-off budget admits them, and the opener's failure changes nothing (the navigation is
-// denied either way).
-shell::NavigationHandler navigation_handler(const shell::App& app) {
-  return [app](const url::Url& target, shell::Gesture gesture) {
+// Applies the navigation decision; the window hands addresses meant for the desktop to the
+// opener when its hand-off budget admits them.
+shell::NavigationHandler navigation_handler() {
+  return [](const url::Url& target) {
     switch (decide_navigation(target, kGameHost)) {
       case NavigationDecision::kAllow:
         return shell::NavigationVerdict::kAllow;
       case NavigationDecision::kOpenExternally:
-        if (auto opener = app.state<shell::OpenerState>();
-            opener && opener->admit_hand_off(target.href(), gesture)) {
-          (void)opener->open(target.href());
-        }
-        return shell::NavigationVerdict::kDeny;
+        return shell::NavigationVerdict::kHandOff;
       case NavigationDecision::kDeny:
         break;
     }
@@ -64,7 +58,7 @@ Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& ga
                     .center()
                     .prevent_overflow(shell::Size{0, 0})
                     .page_scripts(page_scripts(kMainLabel))
-                    .on_navigation(navigation_handler(app))
+                    .on_navigation(navigation_handler())
                     .on_download(download_handler(), save_dialog())
                     .on_web_process_ended([recovery](shell::WebProcessEnd end) {
                       recovery->on_web_process_ended(end);

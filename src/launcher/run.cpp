@@ -19,7 +19,6 @@
 #include "page_bridge/bridge.h"
 #include "page_bridge/invoke_key.h"
 #include "shell/app.h"
-#include "shell/opener.h"
 
 namespace orvane {
 namespace {
@@ -82,8 +81,7 @@ void run() {
     fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
           invoke_key.error());
 
-  // The facilities; the bridge is made whole, with the commands that reach them.
-  builder.facility(shell::opener_facility(/*intercept_link_clicks=*/true));
+  // The bridge is made whole, with the commands that reach the facilities.
   auto bridge = std::make_shared<const bridge::Bridge>(
       std::move(*invoke_key), std::move(descriptor.access_policy), bridge::client_commands());
   bridge::install_page_bridge(builder, bridge);

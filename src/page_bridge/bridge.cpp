@@ -197,6 +197,7 @@ void Bridge::answer(const shell::App& app, BridgeRequest request, std::string_vi
     respond(Answer::failure(handler.error()));
     return;
   }
+  request.webview_label = std::string(webview_label);
   (**handler)(app, request, respond);
 }
 

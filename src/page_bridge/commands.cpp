@@ -56,12 +56,11 @@ void open_in_background(std::string target, std::optional<std::string> program,
   });
 }
 
-// Opening goes to the desktop only when the hand-off budget admits it; the link interceptor
-// asks from the click itself, so a recent real click can be claimed.
-void hand_off(const shell::App& app, std::string target, std::optional<std::string> program,
-              const Responder& respond) {
-  auto opener = app.state<shell::OpenerState>();
-  if (!opener || !opener->admit_hand_off(target, shell::Gesture::kClaimed)) {
+// Opening goes to the desktop only when the hand-off budget of the requesting window admits it;
+// the link interceptor asks from the click itself, so a recent real click can be claimed.
+void hand_off(const shell::App& app, const BridgeRequest& request, std::string target,
+              std::optional<std::string> program, const Responder& respond) {
+  if (!app.admit_hand_off(request.webview_label, target, shell::Gesture::kClaimed)) {
     respond(Answer::failure(
         "Not allowed to open more now: a page may open a few, and one more per click"));
     return;
@@ -100,7 +99,7 @@ void open_url(const shell::App& app, BridgeRequest& request, const Responder& re
   } else if (!url_in_scope(*url)) {
     respond(Answer::failure("Not allowed to open url " + *url));
   } else {
-    hand_off(app, *url, optional_program(request), respond);
+    hand_off(app, request, *url, optional_program(request), respond);
   }
 }
 
@@ -109,7 +108,7 @@ void open_path(const shell::App& app, BridgeRequest& request, const Responder& r
   if (!path) {
     respond(Answer::failure(path.error()));
   } else {
-    hand_off(app, *path, optional_program(request), respond);
+    hand_off(app, request, *path, optional_program(request), respond);
   }
 }
 
@@ -126,7 +125,7 @@ void reveal_item_in_dir(const shell::App& app, BridgeRequest& request, const Res
   }
   // Shows the folder that holds the first item.
   const std::filesystem::path item(paths->front().get<std::string>());
-  hand_off(app, item.parent_path().string(), std::nullopt, respond);
+  hand_off(app, request, item.parent_path().string(), std::nullopt, respond);
 }
 
 CommandHandler fetch_channel_data(std::shared_ptr<ChannelQueue> queue) {

@@ -34,6 +34,8 @@ struct BridgeRequest {
   url::Url page;
   // Set when the request was decoded only far enough to be answered with this failure text.
   std::optional<std::string> refusal;
+  // The label of the web view that sent it; set once the request is admitted.
+  std::string webview_label = {};
 };
 
 struct Answer {

@@ -34,5 +34,34 @@ TEST(OutParameter, NothingWrittenLeavesTheHandleEmpty) {
   EXPECT_FALSE(error);
 }
 
+// Reference-counted GLib values share GRef with GObjects: each copy holds a reference, and the
+// value goes with the last one.
+TEST(GRef, BytesGoWithTheLastHandle) {
+  bool freed = false;
+  static char data[] = "bytes";
+  auto bytes = GRef<GBytes>::adopt(g_bytes_new_with_free_func(
+      data, sizeof data, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &freed));
+  GRef<GBytes> copy = bytes;
+  bytes.reset();
+  EXPECT_FALSE(freed);
+  EXPECT_EQ(g_bytes_get_size(copy.get()), sizeof data);
+  copy.reset();
+  EXPECT_TRUE(freed);
+}
+
+TEST(GRef, SinkTakesAVariantsFloatingReference) {
+  auto variant = GRef<GVariant>::sink(g_variant_new_int32(7));
+  EXPECT_FALSE(g_variant_is_floating(variant.get()));
+  const GRef<GVariant> copy = variant;
+  EXPECT_EQ(g_variant_get_int32(copy.get()), 7);
+}
+
+TEST(GRef, RetainedMainLoopOutlivesTheAdoptedOne) {
+  auto loop = GRef<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
+  const auto kept = GRef<GMainLoop>::retain(loop.get());
+  loop.reset();
+  EXPECT_FALSE(g_main_loop_is_running(kept.get()));
+}
+
 }  // namespace
 }  // namespace orvane::shell

@@ -1,4 +1,4 @@
-#include "game_window/recovery.h"
+#include "game_window/recovery_policy.h"
 
 #include <algorithm>
 
