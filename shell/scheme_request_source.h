@@ -10,6 +10,12 @@
 namespace orvane::shell {
 
 struct SchemeRequest::Source {
+  Source() = default;
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  // Ends a request that nobody answered (see SchemeRequest).
+  ~Source();
+
   GRef<WebKitURISchemeRequest> request;
   bool answered = false;
 };

@@ -6,6 +6,8 @@ so tests do not compare them there (`SANITIZED`; the run still checks everything
 import os
 import time
 
+from .procs import descendants
+
 SANITIZED = bool(os.environ.get("ORVANE_E2E_SANITIZED"))
 
 
@@ -17,6 +19,18 @@ def status_kb(pid, field="VmRSS"):
 def pss_kb(pid):
     """Proportional set size of one process, in kB."""
     return _field_kb(f"/proc/{pid}/smaps_rollup", "Pss")
+
+
+def tree_pss_kb(pid):
+    """Proportional set size of a process and all its descendants (the engine's web and network
+    processes), in kB. A process that ends while it is read counts for nothing."""
+    total = 0
+    for member in {pid} | descendants(pid):
+        try:
+            total += pss_kb(member)
+        except (OSError, AssertionError):
+            pass
+    return total
 
 
 def settled_kb(read, pid, seconds=4.0):
