@@ -9,6 +9,7 @@
 #include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
+#include "shell/private_files.h"
 #include "url/url.h"
 
 namespace orvane::shell {
@@ -208,6 +209,9 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
                  descriptor.identifier.c_str(), web_data_lock.error().message.c_str());
     web_data_lock = FileLock();
   }
+  // The data directory and the folders above it exist now (made with the player's mask); what
+  // comes next in it, from this process or the engine's, is private.
+  keep_new_files_private();
 
   if (descriptor.default_window_icon) set_default_icon(*descriptor.default_window_icon);
   auto core = std::make_shared<AppCore>(

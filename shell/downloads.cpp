@@ -12,6 +12,7 @@
 
 #include "shell/glib_callback.h"
 #include "shell/log_text.h"
+#include "shell/private_files.h"
 
 namespace orvane::shell {
 
@@ -328,10 +329,15 @@ void WebviewDownloads::finished(const std::shared_ptr<Transfer>& transfer) {
   if (!transfer->partial.empty()) {
     if (transfer->failed) {
       g_unlink(transfer->partial.c_str());
-    } else if (g_rename(transfer->partial.c_str(), transfer->chosen.c_str()) != 0) {
-      std::fprintf(stderr, "could not save a download as %s: %s\n", transfer->chosen.c_str(),
-                   std::strerror(errno));
-      g_unlink(transfer->partial.c_str());
+    } else {
+      // A saved file is the player's: the player's usual mode, not the private one of the
+      // process that wrote it (see private_files.h).
+      g_chmod(transfer->partial.c_str(), player_file_mode());
+      if (g_rename(transfer->partial.c_str(), transfer->chosen.c_str()) != 0) {
+        std::fprintf(stderr, "could not save a download as %s: %s\n", transfer->chosen.c_str(),
+                     std::strerror(errno));
+        g_unlink(transfer->partial.c_str());
+      }
     }
     forget_partial(transfer->partials, transfer->partial);
   }
