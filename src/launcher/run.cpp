@@ -34,6 +34,9 @@ const char* describe(url::Error error) {
   return "unknown URL error";
 }
 
+constexpr const char* kCannotStart =
+    "impossible de lancer le client Orvane Curulix : Rizedadodo Française";
+
 constexpr std::size_t kDescriptorStackSize = std::size_t{8} * 1024 * 1024;
 constexpr int kLargeBufferThreshold = 256 * 1024;
 
@@ -78,9 +81,7 @@ void run() {
 
   shell::AppBuilder builder;
   auto invoke_key = bridge::make_invoke_key();
-  if (!invoke_key)
-    fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
-          invoke_key.error());
+  if (!invoke_key) fatal(kCannotStart, invoke_key.error());
 
   // The facilities; the bridge is made whole, with the commands that reach them.
   builder.facility(shell::opener_facility(/*intercept_link_clicks=*/true));
@@ -108,11 +109,18 @@ void run() {
         std::exit(0);
       case shell::BuildError::Kind::kToolkit:
         fatal("Failed to initialize gtk backend!", app.error().message);
+      // The running instance holds the game's data, so this launch cannot start; and it cannot
+      // bring that instance's window up either. The player is told which of the two it is.
+      case shell::BuildError::Kind::kInstanceSilent:
+        fatal(kCannotStart, "le client déjà lancé utilise les données du jeu et ne répond pas");
+      case shell::BuildError::Kind::kInstanceUnreachable:
+        fatal(kCannotStart,
+              "le client déjà lancé utilise les données du jeu, mais un autre programme a pris "
+              "son nom sur le bus de session : il ne peut pas être appelé");
       case shell::BuildError::Kind::kOther:
         break;
     }
-    fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
-          app.error().message);
+    fatal(kCannotStart, app.error().message);
   }
 
   // The application reacts to none of the shell's events and never prevents an exit.
