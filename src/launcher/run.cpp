@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "page_bridge/invoke_key.h"
 #include "shell/app.h"
 #include "shell/opener.h"
+#include "shell/web_process_sandbox.h"
 
 namespace orvane {
 namespace {
@@ -69,6 +71,31 @@ ClientDescriptor build_descriptor_on_thread() {
   return std::move(*job.descriptor);
 }
 
+// Frames of other sites run in the web process, so it is confined wherever the engine's sandbox
+// can start. Where it cannot, the game still opens, and the player is told in one line.
+bool sandbox_starts() {
+  const char* why = nullptr;
+  switch (shell::check_web_process_sandbox()) {
+    case shell::SandboxStart::kStarts:
+    case shell::SandboxStart::kSwitchedOff:
+      return true;
+    case shell::SandboxStart::kNoBubblewrap:
+      why = "bubblewrap n'est pas installé";
+      break;
+    case shell::SandboxStart::kNoBusProxy:
+      why = "xdg-dbus-proxy n'est pas installé";
+      break;
+    case shell::SandboxStart::kNoNamespaces:
+      why = "le système ne permet pas d'espaces de noms utilisateur";
+      break;
+  }
+  std::fprintf(stderr,
+               "orvane: le bac à sable des pages web ne peut pas démarrer sur cette machine (%s) ;"
+               " le jeu s'ouvre sans lui\n",
+               why);
+  return false;
+}
+
 }  // namespace
 
 void run() {
@@ -100,7 +127,9 @@ void run() {
   assets::install_own_origin(builder, assets::window_origin(*start_address),
                              descriptor.config.security.content_security_policy);
 
-  auto app = builder.build(shell_descriptor(descriptor));
+  shell::Descriptor shell_parts = shell_descriptor(descriptor);
+  shell_parts.web_process_sandbox = sandbox_starts();
+  auto app = builder.build(std::move(shell_parts));
   if (!app) {
     switch (app.error().kind) {
       case shell::BuildError::Kind::kHandedOver:
