@@ -13,7 +13,7 @@ namespace {
 constexpr int kBusTimeoutMs = 5000;
 // How often, and how far apart, a launch asks an owner of the name that shows no actions yet.
 constexpr int kRegisterAttempts = 10;
-constexpr gulong kRegisterPauseUs = 200 * 1000;
+constexpr gulong kRegisterPauseUs = 200000;  // 0.2 s
 // RequestName's flag and answers (the D-Bus specification's values).
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;

@@ -109,6 +109,7 @@ def test_a_launch_while_the_instance_is_stopped_says_it_does_not_answer(game, di
     assert SILENT in again.stderr.splitlines(), again.stderr
     assert DISPLAY_BLAMED not in again.stderr, again.stderr
     assert waited < PROMPT_S, f"the launch waited {waited:.1f} s"
+    print(f"the launch beside a stopped instance ended after {waited:.1f} s")
     assert len(game.reports("writers:found")) == 1
     running.close_window()
     assert running.wait() == 0
