@@ -6,10 +6,11 @@
 #include <iterator>
 
 #include "shell/app_core.h"
-#include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
 #include "shell/webview_window_private.h"
+#include "shell/private_files.h"
+#include "shell/single_instance.h"
 #include "url/url.h"
 
 namespace orvane::shell {
@@ -131,28 +132,6 @@ void relaunch_self() {
   (void)spawn_detached(Launcher{"/proc/self/exe", std::move(arguments), std::nullopt});
 }
 
-// Asks the instance that owns the application's name on the session bus to show its window.
-// The toolkit's own run does that for a remote instance and leaves the bus as it should.
-void hand_over(GApplication* remote) {
-  GDBusConnection* bus = g_application_get_dbus_connection(remote);
-  auto held_bus = bus ? GRef<GDBusConnection>::retain(bus) : GRef<GDBusConnection>();
-  (void)g_application_run(remote, 0, nullptr);
-  // The request may still be queued; it must leave before this process ends.
-  if (held_bus) g_dbus_connection_flush_sync(held_bus.get(), nullptr, nullptr);
-}
-
-// The lock file in the web data directory. Two processes on one web data directory each keep
-// their own view of the stores (local storage, cookies) and overwrite each other's writes, so
-// only the process holding this lock may use it. Without a data directory there is nothing to
-// guard; when the directory cannot be made, building the web view reports it.
-constexpr const char* kWebDataLockName = "instance.lock";
-
-Result<FileLock, LockError> lock_web_data(const std::string& identifier) {
-  auto directory = web_data_directory_for(identifier);
-  if (!directory || !make_private_directory(*directory)) return FileLock();
-  return FileLock::take(*directory / kWebDataLockName);
-}
-
 }  // namespace
 
 Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
@@ -165,41 +144,19 @@ Result<App, BuildError> AppBuilder::build(Descriptor descriptor) {
     return unexpected(BuildError{BuildError::Kind::kToolkit, display_error()});
   }
 
-  // With the identifier as its application id, the toolkit application owns that name on the
-  // session bus, and a later launch finds this instance there instead of opening the same web
-  // data a second time. Without a session bus the registration succeeds as a lone instance.
-  const bool unique = descriptor.identifier_as_toolkit_id;
-  auto toolkit_app = GRef<GtkApplication>::adopt(
-      gtk_application_new(unique ? descriptor.identifier.c_str() : nullptr,
-                          unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
-  GApplication* gapp = G_APPLICATION(toolkit_app.get());
-  GErrorPtr error;
-  if (!g_application_register(gapp, nullptr, out(error))) {
-    return unexpected(BuildError{BuildError::Kind::kToolkit,
-                                 error ? error->message : "application registration failed"});
-  }
-  if (g_application_get_is_remote(gapp)) {
-    hand_over(gapp);
-    return unexpected(BuildError{BuildError::Kind::kHandedOver, "the application is running"});
-  }
-
-  // The lock holds where the bus cannot help: no session bus, or another session's bus.
-  auto web_data_lock = lock_web_data(descriptor.identifier);
-  if (!web_data_lock) {
-    if (web_data_lock.error().kind == LockError::Kind::kBusy) {
-      std::fprintf(stderr, "%s: another instance is using the web data (%s); this launch ends\n",
-                   descriptor.identifier.c_str(), web_data_lock.error().message.c_str());
-      return unexpected(BuildError{BuildError::Kind::kHandedOver, "the application is running"});
-    }
-    std::fprintf(stderr, "%s: running without the web data lock: %s\n",
-                 descriptor.identifier.c_str(), web_data_lock.error().message.c_str());
-    web_data_lock = FileLock();
-  }
+  // With the identifier as its application id, the instance owns that name on the session bus,
+  // and a later launch finds it there instead of opening the same web data a second time.
+  auto instance = become_instance(descriptor.identifier, descriptor.identifier_as_toolkit_id);
+  if (!instance) return unexpected(std::move(instance.error()));
+  // The data directory and the folders above it exist now (made with the player's mask); what
+  // comes next in it, from this process or the engine's, is private.
+  keep_new_files_private();
 
   if (descriptor.default_window_icon) set_default_icon(*descriptor.default_window_icon);
+  GApplication* gapp = G_APPLICATION(instance->toolkit_app.get());  // the core holds it
   auto core = std::make_shared<AppCore>(
       AppParts{std::move(descriptor), facilities_, setup_, schemes_, bridge_},
-      std::move(toolkit_app), std::move(*web_data_lock));
+      std::move(instance->toolkit_app), std::move(instance->web_data_lock));
   // Another launch handed over: show the window it would have opened. Before the set-up step
   // there is none yet, and the window comes up shown when it is made.
   connect_signal<void(GApplication*)>(gapp, "activate",

@@ -116,6 +116,12 @@ struct BuildError {
     // Not a failure: the application already runs on the same web data, and the running
     // instance was asked to show its window. The process ends with status 0.
     kHandedOver,
+    // Another instance holds the web data but did not answer on the session bus in time (it is
+    // stopped, or its main loop is blocked): this launch cannot start, nor hand over.
+    kInstanceSilent,
+    // Another instance holds the web data, and what owns the application's name on this
+    // session bus answers, but not as the instance: nothing can be handed over.
+    kInstanceUnreachable,
     kOther,
   };
   Kind kind = Kind::kOther;

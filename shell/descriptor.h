@@ -25,6 +25,8 @@ struct Descriptor {
   // second launch hands over to the running one.
   bool identifier_as_toolkit_id = false;
   std::optional<RgbaImage> default_window_icon;
+  // The engine's web-process sandbox (see web_process_sandbox.h); off only where it cannot start.
+  bool web_process_sandbox = true;
 };
 
 }  // namespace orvane::shell

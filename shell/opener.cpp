@@ -9,6 +9,11 @@
 #include <iterator>
 
 #include "shell/glib_handle.h"
+<<<<<<< HEAD
+=======
+#include "shell/log_text.h"
+#include "shell/private_files.h"
+>>>>>>> issue-33
 
 extern char** environ;
 
@@ -117,13 +122,18 @@ Result<void, std::string> spawn_detached(const Launcher& launcher) {
 
   // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the launcher from an intermediate child that
   // exits at once: the launcher is never our child, and a failed exec comes back as the error.
-  // Its standard streams lead to /dev/null, and it gets a session of its own.
+  // Its standard streams lead to /dev/null, it gets a session of its own, and the player's
+  // file-creation mask (this process keeps a private one, see private_files.h).
   GErrorPtr error;
   const gboolean started = g_spawn_async(
       nullptr, argv.data(), envp.data(),
       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
                                G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-      [](gpointer) { setsid(); }, nullptr, nullptr, out(error));
+      [](gpointer) {
+        setsid();
+        restore_player_mask();
+      },
+      nullptr, nullptr, out(error));
   if (!started)
     return unexpected(launcher.program + ": " + (error ? error->message : "not started"));
   return {};

@@ -77,4 +77,13 @@ void SchemeRequest::fail(const std::string& message) const {
   webkit_uri_scheme_request_finish_error(source_->request.get(), error.get());
 }
 
+SchemeRequest::Source::~Source() {
+  // The engine's request may only be touched on the main thread; one let go elsewhere (a task
+  // dropped as the application ends) goes with the engine's own teardown.
+  if (answered || !request || !g_main_context_is_owner(g_main_context_default())) return;
+  GErrorPtr error(
+      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was not answered"));
+  webkit_uri_scheme_request_finish_error(request.get(), error.get());
+}
+
 }  // namespace orvane::shell

@@ -1,8 +1,12 @@
 #pragma once
 
 // A request the web engine makes to one of the application's custom URI schemes, as plain data
-// plus the two things a handler may do with it: read its body and answer it. A request that is
-// dropped without an answer is never answered.
+// plus the two things a handler may do with it: read its body and answer it.
+//
+// A request that every handler has let go without an answer is ended by the shell as a failed
+// load: the page sees a network error, never a response. The engine would otherwise keep the
+// request, its body and the page's side of it for as long as the page lives, so a frame that
+// sends requests a handler refuses to answer would grow the client without bound.
 
 #include <cstdint>
 #include <functional>

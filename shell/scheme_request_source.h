@@ -12,6 +12,12 @@
 namespace orvane::shell {
 
 struct SchemeRequest::Source {
+  Source() = default;
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  // Ends a request that nobody answered (see SchemeRequest).
+  ~Source();
+
   GRef<WebKitURISchemeRequest> request;
   std::string webview_label;  // of the window whose view made the request; "" when it is gone
   bool answered = false;

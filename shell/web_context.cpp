@@ -67,6 +67,13 @@ Result<WebKitWebContext*, std::string> web_context_for(
   // Scroll bars: this engine release always draws them in its own style (the switch that once
   // selected the desktop theme's style is deprecated and no longer used).
 
+  // Every frame's code runs in the web process, a frame of another site's too: an exploit of
+  // the engine lands there. So it runs confined (bubblewrap: namespaces of its own, a seccomp
+  // filter, the session bus only through a filtering proxy), with the system's files it needs
+  // and none of the player's. It reads nothing of the client's: page scripts reach it over the
+  // engine's own channel, and the client's schemes are answered in this process.
+  webkit_web_context_set_sandbox_enabled(context.get(), core.descriptor().web_process_sandbox);
+
   register_schemes(core, context.get());
   // Each download goes to the window whose view started it.
   connect_signal<void(WebKitWebContext*, WebKitDownload*)>(

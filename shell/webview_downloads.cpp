@@ -17,6 +17,7 @@
 #include "shell/app_core.h"
 #include "shell/glib_callback.h"
 #include "shell/log_text.h"
+#include "shell/private_files.h"
 #include "shell/webview_window_private.h"
 
 namespace orvane::shell {
@@ -308,10 +309,15 @@ void ViewDownloads::finished(Download& download) {
   if (!download.partial.empty()) {
     if (download.failed) {
       g_unlink(download.partial.c_str());
-    } else if (g_rename(download.partial.c_str(), download.chosen.c_str()) != 0) {
-      std::fprintf(stderr, "could not save a download as %s: %s\n", download.chosen.c_str(),
-                   std::strerror(errno));
-      g_unlink(download.partial.c_str());
+    } else {
+      // A saved file is the player's: the player's usual mode, not the private one of the
+      // process that wrote it (see private_files.h).
+      g_chmod(download.partial.c_str(), player_file_mode());
+      if (g_rename(download.partial.c_str(), download.chosen.c_str()) != 0) {
+        std::fprintf(stderr, "could not save a download as %s: %s\n", download.chosen.c_str(),
+                     std::strerror(errno));
+        g_unlink(download.partial.c_str());
+      }
     }
     forget_partial(download.partials, download.partial);
   }

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -19,6 +20,8 @@
 #include "page_bridge/bridge.h"
 #include "page_bridge/invoke_key.h"
 #include "shell/app.h"
+#include "shell/opener.h"
+#include "shell/web_process_sandbox.h"
 
 namespace orvane {
 namespace {
@@ -32,6 +35,9 @@ const char* describe(url::Error error) {
   }
   return "unknown URL error";
 }
+
+constexpr const char* kCannotStart =
+    "impossible de lancer le client Orvane Curulix : Rizedadodo Française";
 
 constexpr std::size_t kDescriptorStackSize = std::size_t{8} * 1024 * 1024;
 constexpr int kLargeBufferThreshold = 256 * 1024;
@@ -65,6 +71,31 @@ ClientDescriptor build_descriptor_on_thread() {
   return std::move(*job.descriptor);
 }
 
+// Frames of other sites run in the web process, so it is confined wherever the engine's sandbox
+// can start. Where it cannot, the game still opens, and the player is told in one line.
+bool sandbox_starts() {
+  const char* why = nullptr;
+  switch (shell::check_web_process_sandbox()) {
+    case shell::SandboxStart::kStarts:
+    case shell::SandboxStart::kSwitchedOff:
+      return true;
+    case shell::SandboxStart::kNoBubblewrap:
+      why = "bubblewrap n'est pas installé";
+      break;
+    case shell::SandboxStart::kNoBusProxy:
+      why = "xdg-dbus-proxy n'est pas installé";
+      break;
+    case shell::SandboxStart::kNoNamespaces:
+      why = "le système ne permet pas d'espaces de noms utilisateur";
+      break;
+  }
+  std::fprintf(stderr,
+               "orvane: le bac à sable des pages web ne peut pas démarrer sur cette machine (%s) ;"
+               " le jeu s'ouvre sans lui\n",
+               why);
+  return false;
+}
+
 }  // namespace
 
 void run() {
@@ -77,9 +108,7 @@ void run() {
 
   shell::AppBuilder builder;
   auto invoke_key = bridge::make_invoke_key();
-  if (!invoke_key)
-    fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
-          invoke_key.error());
+  if (!invoke_key) fatal(kCannotStart, invoke_key.error());
 
   // The bridge is made whole, with the commands that reach the facilities.
   auto bridge = std::make_shared<const bridge::Bridge>(
@@ -97,7 +126,9 @@ void run() {
   assets::install_own_origin(builder, assets::window_origin(*start_address),
                              descriptor.config.security.content_security_policy);
 
-  auto app = builder.build(shell_descriptor(descriptor));
+  shell::Descriptor shell_parts = shell_descriptor(descriptor);
+  shell_parts.web_process_sandbox = sandbox_starts();
+  auto app = builder.build(std::move(shell_parts));
   if (!app) {
     switch (app.error().kind) {
       case shell::BuildError::Kind::kHandedOver:
@@ -106,11 +137,18 @@ void run() {
         std::exit(0);
       case shell::BuildError::Kind::kToolkit:
         fatal("Failed to initialize gtk backend!", app.error().message);
+      // The running instance holds the game's data, so this launch cannot start; and it cannot
+      // bring that instance's window up either. The player is told which of the two it is.
+      case shell::BuildError::Kind::kInstanceSilent:
+        fatal(kCannotStart, "le client déjà lancé utilise les données du jeu et ne répond pas");
+      case shell::BuildError::Kind::kInstanceUnreachable:
+        fatal(kCannotStart,
+              "le client déjà lancé utilise les données du jeu, mais un autre programme a pris "
+              "son nom sur le bus de session : il ne peut pas être appelé");
       case shell::BuildError::Kind::kOther:
         break;
     }
-    fatal("impossible de lancer le client Orvane Curulix : Rizedadodo Française",
-          app.error().message);
+    fatal(kCannotStart, app.error().message);
   }
 
   // The application reacts to none of the shell's events and never prevents an exit.

@@ -113,7 +113,9 @@ void Bridge::on_scheme_request(const shell::App& app, const shell::SchemeRequest
     return;
   }
   // The engine crashes when it reads some bodies (Blob), and any frame of the page can send
-  // requests here: only a request that knows this run's key gets its body read.
+  // requests here: only a request that knows this run's key gets its body read. One without it
+  // gets no answer: let go here, the shell ends it as a failed load (the page's bridge call falls
+  // back to the message handler, which drops it too, and stays pending).
   if (!carries_key(head->invoke_key, head->command.text)) return;
   auto bytes = request.read_body(kMaxRequestBytes);
   if (!bytes) {

@@ -187,8 +187,10 @@ def test_a_wrong_invoke_key_is_never_answered_and_noted_once_on_stderr(game, dis
     client = launch(display)
     # The page's own scripts cannot see the key go by (see the test above for both routes).
     assert game.wait_for_report("key")["key"] is None
-    # The scheme request: still unanswered after five seconds, one line on standard error.
-    assert game.wait_for_report("request:exit", timeout=20) == {"state": "pending"}
+    # The scheme request gets no answer: the client lets the engine end it as a failed load at
+    # once (holding it would hold it for the page's life), one line on standard error.
+    outcome = game.wait_for_report("request:exit", timeout=20)
+    assert outcome["state"] == "rejected" and outcome["reason"].startswith("TypeError"), outcome
     assert len(wrong_key_lines(client)) == 1, client.stderr
     # The same through the message handler, then without any key at all.
     assert game.wait_for_report("message:exit", timeout=20) == {"state": "pending"}

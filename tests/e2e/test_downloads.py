@@ -7,6 +7,7 @@ and leaves one diagnostic line."""
 
 import hashlib
 import os
+import stat
 import time
 
 import pytest
@@ -122,8 +123,12 @@ def test_escape_cancels_and_nothing_is_written(game, display, make_openbox, laun
 
 def test_a_confirmed_name_gets_exactly_the_served_bytes(game, display, make_openbox, launch,
                                                          user):
-    client, folder = start(game, display, make_openbox, launch, user, [
-        {"do": "download", "href": FILE_PATH, "name": "rapport.bin"}])
+    previous = os.umask(0o022)  # the client inherits it
+    try:
+        client, folder = start(game, display, make_openbox, launch, user, [
+            {"do": "download", "href": FILE_PATH, "name": "rapport.bin"}])
+    finally:
+        os.umask(previous)
 
     dialog = wait_for_dialog(client)
     x.press_keys(client.display, dialog, "ctrl+a")
@@ -137,6 +142,8 @@ def test_a_confirmed_name_gets_exactly_the_served_bytes(game, display, make_open
                what=f"{saved} to be written")
     time.sleep(0.5)  # the hidden file the engine wrote has had time to go
     assert saved.read_bytes() == SERVED
+    # The player's file, with the player's usual mode (the client keeps its own files private).
+    assert oct(stat.S_IMODE(saved.stat().st_mode)) == oct(0o644)
     assert sorted(p.name for p in folder.iterdir()) == ["motion-finale.bin"]
     assert refusal_lines(client) == []
 

@@ -243,6 +243,11 @@ def debian_package_of(soname):
     return packages.pop()
 
 
+# The programs the engine's sandbox needs, by the path the engine starts each from, and the
+# Debian package that has it there.
+SANDBOX_PROGRAMS = {"/usr/bin/bwrap": "bubblewrap", "/usr/bin/xdg-dbus-proxy": "xdg-dbus-proxy"}
+
+
 def test_the_rpm_requires_the_libraries_the_deb_depends_on(deb, rpm):
     requires = run("rpm", "-qpR", str(rpm)).stdout.split("\n")
     requires = [line.strip() for line in requires if line.strip()]
@@ -252,7 +257,7 @@ def test_the_rpm_requires_the_libraries_the_deb_depends_on(deb, rpm):
                         r"GLIBCXX_[\d.]+|)\)\(64bit\)$")
     others = [line for line in requires if not soname.match(line)
               and not line.startswith(("rtld(", "rpmlib("))]
-    assert not others, requires
+    assert set(others) == set(SANDBOX_PROGRAMS), requires
     libraries = {soname.match(line).group(1) for line in requires if soname.match(line)}
     assert "libwebkit2gtk-4.1.so.0" in libraries, requires
 
@@ -260,7 +265,22 @@ def test_the_rpm_requires_the_libraries_the_deb_depends_on(deb, rpm):
     # each soname the RPM requires is in exactly one of the packages the .deb depends on.
     depends = deb_fields(deb)["Depends"]
     deb_packages = {re.match(r"\s*([\w.+-]+)", item).group(1) for item in depends.split(",")}
-    assert {debian_package_of(library) for library in libraries} == deb_packages
+    assert {debian_package_of(library) for library in libraries} == \
+        deb_packages - set(SANDBOX_PROGRAMS.values())
+
+
+def test_both_packages_bring_the_engines_sandbox(deb, rpm):
+    """The web engine starts its web-process sandbox with bubblewrap and xdg-dbus-proxy: both
+    packages depend on them, the RPM by the paths the engine starts them from."""
+    depends = deb_fields(deb)["Depends"]
+    deb_packages = {re.match(r"\s*([\w.+-]+)", item).group(1) for item in depends.split(",")}
+    assert set(SANDBOX_PROGRAMS.values()) <= deb_packages, depends
+    requires = {line.strip() for line in run("rpm", "-qpR", str(rpm)).stdout.splitlines()}
+    assert set(SANDBOX_PROGRAMS) <= requires, sorted(requires)
+    # On this machine each path is the named Debian package's.
+    for path, package in SANDBOX_PROGRAMS.items():
+        owner = run("dpkg-query", "-S", path).stdout.split(":", 1)[0]
+        assert owner == package, (path, owner)
 
 
 # The libraries the RPM may require: each has kept its soname for years and is in every current

@@ -36,7 +36,7 @@ PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS")
 
 FAKE_LAUNCHER_SOURCE = """#!/usr/bin/python3
 # Stands in for a desktop launcher program: records how it was called and how it was started
-# (its process ids and where its standard streams lead), then opens nothing.
+# (its process ids, where its standard streams lead, its file-creation mask), then opens nothing.
 import json, os, sys
 def stream(fd):
     try:
@@ -46,7 +46,8 @@ def stream(fd):
 with open({record!r}, "a", encoding="utf-8") as record:
     record.write(json.dumps({{"program": os.path.basename(sys.argv[0]), "args": sys.argv[1:],
                              "pid": os.getpid(), "ppid": os.getppid(), "pgid": os.getpgid(0),
-                             "sid": os.getsid(0), "streams": [stream(0), stream(1), stream(2)]}})
+                             "sid": os.getsid(0), "streams": [stream(0), stream(1), stream(2)],
+                             "umask": os.umask(0o077)}})
                  + "\\n")
 """
 

@@ -6,6 +6,8 @@ so tests do not compare them there (`SANITIZED`; the run still checks everything
 import os
 import time
 
+from .procs import descendants
+
 SANITIZED = bool(os.environ.get("ORVANE_E2E_SANITIZED"))
 
 
@@ -21,6 +23,18 @@ def held_kb(pid):
     with them moves as other programs, a test's or another run's, start and end."""
     rollup = f"/proc/{pid}/smaps_rollup"
     return _field_kb(rollup, "Pss_Anon") + _field_kb(rollup, "Pss_Shmem")
+
+
+def tree_pss_kb(pid):
+    """Proportional set size of a process and all its descendants (the engine's web and network
+    processes), in kB. A process that ends while it is read counts for nothing."""
+    total = 0
+    for member in {pid} | descendants(pid):
+        try:
+            total += pss_kb(member)
+        except (OSError, AssertionError):
+            pass
+    return total
 
 
 def settled_kb(read, pid, seconds=4.0):
