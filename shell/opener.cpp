@@ -9,11 +9,8 @@
 #include <iterator>
 
 #include "shell/glib_handle.h"
-<<<<<<< HEAD
-=======
 #include "shell/log_text.h"
 #include "shell/private_files.h"
->>>>>>> issue-33
 
 extern char** environ;
 

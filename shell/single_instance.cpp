@@ -36,9 +36,9 @@ GRef<GDBusConnection> session_bus() {
   return GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
 }
 
-GVariantPtr ask_bus(GDBusConnection* bus, const char* method, GVariant* arguments,
-                    const char* reply_type) {
-  return GVariantPtr(g_dbus_connection_call_sync(
+GRef<GVariant> ask_bus(GDBusConnection* bus, const char* method, GVariant* arguments,
+                       const char* reply_type) {
+  return GRef<GVariant>::adopt(g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
       arguments, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr,
       nullptr));
@@ -50,7 +50,7 @@ enum class Name { kOurs, kAnothers, kUnknown };
 // finds the name already this connection's and makes the application the primary instance,
 // without asking whoever else may own it anything (a stopped owner would never answer).
 Name claim_name(GDBusConnection* bus, const std::string& name) {
-  GVariantPtr reply =
+  const auto reply =
       ask_bus(bus, "RequestName", g_variant_new("(su)", name.c_str(), kDoNotQueue), "(u)");
   if (!reply) return Name::kUnknown;
   guint32 answer = 0;
@@ -59,7 +59,7 @@ Name claim_name(GDBusConnection* bus, const std::string& name) {
 }
 
 bool has_owner(GDBusConnection* bus, const std::string& name) {
-  GVariantPtr reply = ask_bus(bus, "NameHasOwner", g_variant_new("(s)", name.c_str()), "(b)");
+  const auto reply = ask_bus(bus, "NameHasOwner", g_variant_new("(s)", name.c_str()), "(b)");
   gboolean owned = FALSE;
   if (reply) g_variant_get(reply.get(), "(b)", &owned);
   return owned != FALSE;
@@ -67,10 +67,10 @@ bool has_owner(GDBusConnection* bus, const std::string& name) {
 
 // Every D-Bus connection answers Peer.Ping by itself, unless its process is stopped.
 bool answers(GDBusConnection* bus, const std::string& name) {
-  GVariantPtr reply(g_dbus_connection_call_sync(bus, name.c_str(), "/", "org.freedesktop.DBus.Peer",
-                                                "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                kBusTimeoutMs, nullptr, nullptr));
-  return reply != nullptr;
+  const auto reply = GRef<GVariant>::adopt(g_dbus_connection_call_sync(
+      bus, name.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, nullptr));
+  return static_cast<bool>(reply);
 }
 
 GRef<GtkApplication> toolkit_application(const std::string& identifier, GApplicationFlags flags) {
