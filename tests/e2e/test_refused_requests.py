@@ -6,7 +6,7 @@ pending), and its whole process tree comes back to within 100 MiB of where it wa
 
 import pytest
 
-from harness.memory import SANITIZED, settled_kb, tree_pss_kb
+from harness.memory import SANITIZED, settled_kb, tree_held_kb
 
 WRONG_KEY_LINE = "wrong invoke key"
 GROWTH_LIMIT_KB = 100 * 1024
@@ -28,12 +28,12 @@ def test_a_frame_flooding_the_scheme_with_a_wrong_key_leaves_nothing_held(game, 
     game.route_case({"flood": flood})
     client = launch(display)
     game.wait_for_report("ready", timeout=30)
-    before = settled_kb(tree_pss_kb, client.pid, 2.5)
+    before = settled_kb(tree_held_kb, client.pid, 2.5)
     assert game.wait_for_report("flooded", timeout=300) == {"sent": True}
     seen = game.wait_for_reports("flood", where=lambda r: r.port == 8443, timeout=30)[0].value
     # The page's own calls are still answered.
     calls = game.wait_for_report("calls", timeout=120)
-    after = settled_kb(tree_pss_kb, client.pid)
+    after = settled_kb(tree_held_kb, client.pid)
     assert SANITIZED or after - before <= GROWTH_LIMIT_KB, \
         f"the process tree went from {before} to {after} kB; the frame saw {seen}"
     assert all(call["outcome"]["state"] == "rejected" for call in calls), calls

@@ -25,13 +25,13 @@ def held_kb(pid):
     return _field_kb(rollup, "Pss_Anon") + _field_kb(rollup, "Pss_Shmem")
 
 
-def tree_pss_kb(pid):
-    """Proportional set size of a process and all its descendants (the engine's web and network
-    processes), in kB. A process that ends while it is read counts for nothing."""
+def tree_held_kb(pid):
+    """What a process and all its descendants (the engine's web and network processes) hold of
+    their own (held_kb), in kB. A process that ends while it is read counts for nothing."""
     total = 0
     for member in {pid} | descendants(pid):
         try:
-            total += pss_kb(member)
+            total += held_kb(member)
         except (OSError, AssertionError):
             pass
     return total
