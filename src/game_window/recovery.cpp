@@ -27,7 +27,7 @@ std::chrono::seconds RetrySchedule::next() {
 
 LoadFailureDecision decide_load_failure(const url::Url& failed, shell::LoadFailureCause cause,
                                         std::string_view game_host) {
-  if (cause != shell::LoadFailureCause::kNetwork) return LoadFailureDecision::kEngineDefault;
+  if (cause != shell::LoadFailureCause::kFailed) return LoadFailureDecision::kEngineDefault;
   return is_game_site(failed, game_host) ? LoadFailureDecision::kShowRetryPage
                                          : LoadFailureDecision::kEngineDefault;
 }

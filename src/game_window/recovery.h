@@ -2,7 +2,7 @@
 
 // How the client gets the game back when the engine fails: a content process that ended is
 // replaced by a reload of the game, but a crash loop is not chased; a load of the game that
-// failed for a network reason is tried again, less and less often. Plain data in, a verdict out;
+// failed is tried again, less and less often. Plain data in, a verdict out;
 // the clock is the caller's.
 
 #include <chrono>
@@ -59,8 +59,9 @@ enum class LoadFailureDecision {
   kEngineDefault,  // anything else keeps the engine's own handling
 };
 
-// A top-level load of `failed` ended with `cause`. Only the game's own site unreached for a
-// network reason gets the retry page; an untrusted certificate stays the engine's hard stop.
+// A top-level load of `failed` ended with `cause`. Every failed load of the game's own site gets
+// the retry page, except an untrusted certificate (the engine's hard stop) and a load another
+// took the place of (nothing to try again: the other one is under way).
 LoadFailureDecision decide_load_failure(const url::Url& failed, shell::LoadFailureCause cause,
                                         std::string_view game_host);
 

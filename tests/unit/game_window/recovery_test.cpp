@@ -133,20 +133,20 @@ struct FailureCase {
 
 const FailureCase kFailureCases[] = {
     {"GameAddressUnreached", "https://game.orvane.test/launcher.php?client=native",
-     LoadFailureCause::kNetwork, LoadFailureDecision::kShowRetryPage},
-    {"OtherGamePageUnreached", "https://game.orvane.test/salle", LoadFailureCause::kNetwork,
+     LoadFailureCause::kFailed, LoadFailureDecision::kShowRetryPage},
+    {"OtherGamePageUnreached", "https://game.orvane.test/salle", LoadFailureCause::kFailed,
      LoadFailureDecision::kShowRetryPage},
     {"GameCertificateNotTrusted", "https://game.orvane.test/launcher.php?client=native",
      LoadFailureCause::kCertificate, LoadFailureDecision::kEngineDefault},
-    {"GameLoadCancelled", "https://game.orvane.test/launcher.php?client=native",
-     LoadFailureCause::kOther, LoadFailureDecision::kEngineDefault},
-    {"OtherHostUnreached", "https://other.orvane.test/", LoadFailureCause::kNetwork,
+    {"GameLoadReplacedByAnother", "https://game.orvane.test/launcher.php?client=native",
+     LoadFailureCause::kReplaced, LoadFailureDecision::kEngineDefault},
+    {"OtherHostUnreached", "https://other.orvane.test/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
-    {"SubDomainUnreached", "https://www.game.orvane.test/", LoadFailureCause::kNetwork,
+    {"SubDomainUnreached", "https://www.game.orvane.test/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
-    {"PlainHttpOnGameHost", "http://game.orvane.test/", LoadFailureCause::kNetwork,
+    {"PlainHttpOnGameHost", "http://game.orvane.test/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
-    {"OwnOrigin", "orvane://localhost/", LoadFailureCause::kNetwork,
+    {"OwnOrigin", "orvane://localhost/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
 };
 
