@@ -94,7 +94,10 @@ def test_a_name_lookup_that_hangs_gets_the_retry_page_and_the_game_back(
     # The next try is at most the time spent failing so far away (waits double from 2 s), and a
     # lookup under way is answered at its next resend, 5 s later at most.
     failing = back_at - launched
-    watch_until(lambda: game.reports("marks:top"), min(failing, 60) + 5 + 10, "the game")
+    # The texts are watched until the game is asked for: its own page's are no error of any kind.
+    watch_until(lambda: game.requests("/launcher.php"), min(failing, 60) + 5 + 10,
+                "the game's load")
+    game.wait_for_report("marks:top", timeout=10)
     print(f"retry page after {shown_after:.1f} s; game back {time.monotonic() - back_at:.1f} s"
           " after names resolved")
     foreign = foreign_texts(seen)
