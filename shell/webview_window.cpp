@@ -378,6 +378,11 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_page_committed(PageCommittedHandl
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_main_response(MainResponseHandler handler) {
+  main_response_handler_ = std::move(handler);
+  return *this;
+}
+
 WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
                                                         SaveDialog dialog) {
   download_handler_ = std::move(handler);
@@ -421,6 +426,7 @@ Result<WebKitWebView*, std::string> WebviewWindowBuilder::make_view() {
     connect_navigation(app_, label_, view, navigation_handler_, start_address_.origin());
   }
   connect_page_loads(app_, view, start_address_.origin());
+  if (main_response_handler_) connect_main_response(view, main_response_handler_);
   connect_load_events(view, load_failure_handler_, committed_handler_);
   if (process_end_handler_) connect_process_end(view, process_end_handler_);
   connect_input(app_, view);

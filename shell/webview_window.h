@@ -13,6 +13,7 @@
 #include "shell/download.h"
 #include "shell/hand_off_budget.h"
 #include "shell/load_failure.h"
+#include "shell/main_response.h"
 #include "shell/window_geometry.h"
 #include "url/url.h"
 
@@ -76,6 +77,8 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_load_failed(LoadFailureHandler handler);
   WebviewWindowBuilder& on_web_process_ended(WebProcessEndHandler handler);
   WebviewWindowBuilder& on_page_committed(PageCommittedHandler handler);
+  // The answer to each load of the top frame's document, before the engine shows it.
+  WebviewWindowBuilder& on_main_response(MainResponseHandler handler);
   // Downloads the handler lets through ask the user where to save them with `dialog`; without a
   // handler every download is cancelled.
   WebviewWindowBuilder& on_download(DownloadHandler handler, SaveDialog dialog);
@@ -99,6 +102,7 @@ class WebviewWindowBuilder {
   LoadFailureHandler load_failure_handler_;
   WebProcessEndHandler process_end_handler_;
   PageCommittedHandler committed_handler_;
+  MainResponseHandler main_response_handler_;
   DownloadHandler download_handler_;
   SaveDialog save_dialog_;
 };

@@ -25,6 +25,12 @@ std::chrono::seconds RetrySchedule::next() {
   return *last_;
 }
 
+std::chrono::seconds RetrySchedule::next(std::optional<std::chrono::seconds> asked) {
+  if (!asked) return next();
+  last_ = std::clamp(*asked, kFirst, kLongest);
+  return *last_;
+}
+
 LoadFailureDecision decide_load_failure(const url::Url& failed, shell::LoadFailureCause cause,
                                         std::string_view game_host) {
   if (cause != shell::LoadFailureCause::kFailed) return LoadFailureDecision::kEngineDefault;

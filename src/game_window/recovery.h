@@ -48,6 +48,10 @@ class RetrySchedule {
   static constexpr std::chrono::seconds kLongest{60};
 
   std::chrono::seconds next();
+  // The next wait when the server asked for one (its Retry-After): what it asked, kept between
+  // the first wait and the longest, and the series goes on from there. Without a request, as
+  // next().
+  std::chrono::seconds next(std::optional<std::chrono::seconds> asked);
   void reset() { last_.reset(); }
 
  private:
