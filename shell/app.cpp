@@ -9,6 +9,7 @@
 #include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
+#include "shell/session_end.h"
 #include "url/url.h"
 
 namespace orvane::shell {
@@ -247,7 +248,10 @@ int AppCore::run(App& app, RunCallback callback) {
       },
       G_PRIORITY_HIGH);
 
-  g_main_loop_run(loop_.get());
+  {
+    const SessionSignals session_signals(app);
+    g_main_loop_run(loop_.get());
+  }
   ending_ = true;
   loop_ended_ = true;
 
