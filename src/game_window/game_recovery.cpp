@@ -32,8 +32,6 @@ const char* describe(CrashVerdict verdict) {
       return "reloading the game";
     case CrashVerdict::kShowCrashPage:
       return "it ended too often within a minute: the game is not reloaded again by itself";
-    case CrashVerdict::kStay:
-      return "the crash page is not shown again";
   }
   return "";
 }
@@ -83,8 +81,6 @@ void GameRecovery::on_web_process_ended(shell::WebProcessEnd end) {
       retry_.reset();
       unreachable_ = false;
       show_lost_game(LostGame::kStopped);
-      break;
-    case CrashVerdict::kStay:
       break;
   }
 }
@@ -136,7 +132,6 @@ void GameRecovery::on_page_committed(const std::string& address) {
   if (!shown || !is_game_site(*shown, kGameHost)) return;
   // The server's "ask again later" page is no game shown: the tries go on under it.
   if (std::exchange(busy_answer_, false)) return;
-  budget_.on_game_shown();
   retries_.reset();
   retry_.reset();
   unreachable_ = false;

@@ -13,10 +13,6 @@ CrashVerdict ReloadBudget::on_crash(Clock::time_point now) {
     reloads_.push_back(now);
     return CrashVerdict::kReload;
   }
-  // The crash page is shown once; if the process ends again under it, loading it once more
-  // would be the very loop this budget is here to stop.
-  if (crash_page_shown_) return CrashVerdict::kStay;
-  crash_page_shown_ = true;
   return CrashVerdict::kShowCrashPage;
 }
 

@@ -21,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 enum class CrashVerdict {
   kReload,         // load the game again
   kShowCrashPage,  // too many reloads lately: tell the player and wait for the button
-  kStay,           // the crash page itself keeps failing: leave the window as it is
 };
 
 class ReloadBudget {
@@ -29,15 +28,13 @@ class ReloadBudget {
   static constexpr int kMaxReloads = 3;
   static constexpr std::chrono::seconds kWindow{60};
 
-  // The web process ended at `now` (not by the client's own doing).
+  // The web process ended at `now` (not by the client's own doing). Past the budget the crash
+  // page is shown, and shown again whenever the process ends under it: the page is the client's
+  // own and static, so that is no loop, and the player always has its button.
   CrashVerdict on_crash(Clock::time_point now);
-  // A page of the game is shown again (after the player pressed the crash page's button, say):
-  // the next crash that the budget refuses may show the crash page again.
-  void on_game_shown() { crash_page_shown_ = false; }
 
  private:
   std::deque<Clock::time_point> reloads_;
-  bool crash_page_shown_ = false;
 };
 
 // The waits between tries of a game that cannot be reached: 2 s, then twice the last one, up to
