@@ -19,6 +19,7 @@ from harness.dns import NameServer
 from harness.procs import WaitTimeout
 from test_launch_page import erring, look_at
 from test_recovery import PAGE_TEXTS, launch_readable
+from test_retry_page import TRIES_BY_ITSELF
 
 GAME_HOST = "game.orvane.test"
 # What a page in the window may show as text: the built-in page's and the game page's (which
@@ -52,7 +53,7 @@ def names(tmp_path):
 
 def foreign_texts(texts):
     """The texts on the window that are neither the built-in page's nor its title."""
-    known = {t.casefold() for t in (*PAGE_TEXTS, WINDOW_TITLE, APPLICATION_NAME,
+    known = {t.casefold() for t in (*PAGE_TEXTS, WINDOW_TITLE, APPLICATION_NAME, TRIES_BY_ITSELF,
                                     "Simulation politique multijoueur")}
     return sorted(t for t in texts if t.casefold() not in known and not t.startswith("CLIENT "))
 
