@@ -7,6 +7,7 @@
 #include "shell/data_directory.h"
 #include "shell/downloads.h"
 #include "shell/scheme_request_source.h"
+#include "shell/spell_checking.h"
 
 namespace orvane::shell {
 namespace {
@@ -71,6 +72,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
 
   register_schemes(core, context.get());
   route_downloads(context.get(), std::move(partials));
+  use_spell_checking(context.get());
 
   WebKitWebContext* raw = context.get();
   core.add_web_context(key, std::move(context));
