@@ -8,9 +8,10 @@
 #include "shell/app_core.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
-#include "shell/webview_window_private.h"
 #include "shell/private_files.h"
+#include "shell/session_end.h"
 #include "shell/single_instance.h"
+#include "shell/webview_window_private.h"
 #include "url/url.h"
 
 namespace orvane::shell {
@@ -191,7 +192,10 @@ int AppCore::run(App& app, RunCallback callback) {
       },
       G_PRIORITY_HIGH);
 
-  g_main_loop_run(loop_.get());
+  {
+    const SessionSignals session_signals(app);
+    g_main_loop_run(loop_.get());
+  }
   ending_ = true;
   loop_ended_ = true;
 

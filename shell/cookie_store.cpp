@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -24,7 +25,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPartialSuffix = ".import-";
 
-void say(const std::string& line) { g_printerr("%s\n", line.c_str()); }
+// The line's bytes as they are: g_printerr would convert them to the locale's character set, and
+// under LANG=C a path with an accent would come out as one that cannot be found.
+void say(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
 
 // Whether `path` exists; nullopt when that cannot be found out.
 std::optional<bool> present(const fs::path& path) {

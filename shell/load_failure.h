@@ -1,16 +1,17 @@
 #pragma once
 
-// What kind of failure the engine reports when a top-level load fails, from the GLib error it
-// gives (its domain's name and its code). Plain data in, a kind out.
+// What becomes of a top-level load that failed, from the GLib error the engine gives (its
+// domain's name and its code). Plain data in, a kind out. Every failure is one to try again
+// except the few named here.
 
 #include <string_view>
 
 namespace orvane::shell {
 
 enum class LoadFailureCause {
-  kNetwork,      // the server was not reached, or went away before it answered
+  kFailed,       // the page did not load, whatever the reason: worth another try
   kCertificate,  // the server's certificate is not trusted: never to be worked around
-  kOther,        // a cancelled load, a policy decision, a scheme the engine cannot load...
+  kReplaced,     // the client or the page put another load (or a download) in its place
 };
 
 LoadFailureCause load_failure_cause(std::string_view error_domain, int code);

@@ -7,6 +7,7 @@
 #include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/scheme_request_source.h"
+#include "shell/spell_checking.h"
 #include "shell/webview_window_private.h"
 
 namespace orvane::shell {
@@ -88,6 +89,7 @@ Result<WebKitWebContext*, std::string> web_context_for(
           webkit_download_cancel(download);  // nobody asked for it: it is written nowhere
         }
       });
+  use_spell_checking(context.get());
 
   WebKitWebContext* raw = context.get();
   core.add_web_context(key, std::move(context));

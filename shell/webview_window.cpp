@@ -195,6 +195,11 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_page_committed(PageCommittedHandl
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_main_response(MainResponseHandler handler) {
+  spec_.main_response_handler = std::move(handler);
+  return *this;
+}
+
 WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
                                                         SaveDialog dialog) {
   spec_.download_handler = std::move(handler);
@@ -387,15 +392,38 @@ gboolean WebviewWindow::decide_policy(WebKitPolicyDecision* decision,
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
       return decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      // An answer to the top document may be put aside by the application (its handler).
+      if (decide_main_response(response)) return TRUE;
       // What the view shows and what it saves: webview_downloads.cpp.
-      return downloads_ && downloads_->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision))
-                 ? TRUE
-                 : FALSE;
+      return downloads_ && downloads_->decide_response(response) ? TRUE : FALSE;
+    }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       break;  // the engine's default: the view opens no window of its own
   }
   return FALSE;
+}
+
+bool WebviewWindow::decide_main_response(WebKitResponsePolicyDecision* decision) {
+  const MainResponseHandler& handler = spec_.main_response_handler;
+  if (!handler || !webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    return false;
+  }
+  WebKitURIResponse* answer = webkit_response_policy_decision_get_response(decision);
+  if (answer == nullptr) return false;
+  // The server's words: no value it means is longer than this, and a longer one is left out.
+  constexpr std::size_t kMaxHeader = 256;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(answer);
+  std::optional<std::string> retry_after = header_value(headers, "Retry-After");
+  if (retry_after->empty() || retry_after->size() > kMaxHeader) retry_after.reset();
+  const gchar* uri = webkit_uri_response_get_uri(answer);
+  const MainResponse response{uri ? uri : "", webkit_uri_response_get_status_code(answer),
+                              std::move(retry_after),
+                              header_value(headers, "Content-Length") == "0"};
+  if (handler(response) == MainResponseVerdict::kShow) return false;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return true;
 }
 
 gboolean WebviewWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {

@@ -14,6 +14,7 @@
 #include "shell/download.h"
 #include "shell/hand_off_budget.h"
 #include "shell/load_failure.h"
+#include "shell/main_response.h"
 #include "shell/window_geometry.h"
 #include "url/url.h"
 
@@ -67,6 +68,7 @@ struct WindowSpec {
   LoadFailureHandler load_failure_handler;
   WebProcessEndHandler process_end_handler;
   PageCommittedHandler committed_handler;
+  MainResponseHandler main_response_handler;
   DownloadHandler download_handler;
   SaveDialog save_dialog;
 };
@@ -88,6 +90,8 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_load_failed(LoadFailureHandler handler);
   WebviewWindowBuilder& on_web_process_ended(WebProcessEndHandler handler);
   WebviewWindowBuilder& on_page_committed(PageCommittedHandler handler);
+  // The answer to each load of the top frame's document, before the engine shows it.
+  WebviewWindowBuilder& on_main_response(MainResponseHandler handler);
   // Downloads the handler lets through ask the user where to save them with `dialog`; without a
   // handler every download is cancelled.
   WebviewWindowBuilder& on_download(DownloadHandler handler, SaveDialog dialog);

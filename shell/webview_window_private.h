@@ -142,6 +142,8 @@ class WebviewWindow {
   // webview_window.cpp: the engine's questions and reports.
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   gboolean decide_navigation(WebKitNavigationPolicyDecision* decision);
+  // The application's look at an answer to the top document; true when it put the answer aside.
+  bool decide_main_response(WebKitResponsePolicyDecision* decision);
   void load_changed(WebKitLoadEvent event);
   gboolean load_failed(const gchar* uri, GError* error);
   void web_process_ended(WebKitWebProcessTerminationReason reason);

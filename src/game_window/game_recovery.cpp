@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "build_settings.h"
+#include "game_window/busy_answer.h"
 #include "game_window/navigation_policy.h"
 #include "shell/log_text.h"
 #include "shell/random_bytes.h"
@@ -30,8 +32,6 @@ const char* describe(CrashVerdict verdict) {
       return "reloading the game";
     case CrashVerdict::kShowCrashPage:
       return "it ended too often within a minute: the game is not reloaded again by itself";
-    case CrashVerdict::kStay:
-      return "the crash page is not shown again";
   }
   return "";
 }
@@ -82,8 +82,6 @@ void GameRecovery::on_web_process_ended(shell::WebProcessEnd end) {
       unreachable_ = false;
       show_lost_game(LostGame::kStopped);
       break;
-    case CrashVerdict::kStay:
-      break;
   }
 }
 
@@ -102,17 +100,38 @@ shell::LoadFailureVerdict GameRecovery::on_load_failed(const shell::LoadFailure&
   shell::post_to_main([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->show_lost_game(LostGame::kUnreachable);
   });
-  const auto wait = retries_.next();
-  retry_.emplace(wait, [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->load_game();
-  });
+  try_again_in(retries_.next());
   return shell::LoadFailureVerdict::kHandled;
+}
+
+shell::MainResponseVerdict GameRecovery::on_main_response(const shell::MainResponse& response) {
+  auto address = url::parse(response.address);
+  busy_answer_ = address && is_game_site(*address, kGameHost) && is_busy_status(response.status);
+  if (!busy_answer_) return shell::MainResponseVerdict::kShow;
+  std::optional<std::chrono::seconds> asked;
+  if (response.retry_after) {
+    asked = retry_after_delay(*response.retry_after, std::chrono::system_clock::now());
+  }
+  const auto wait = retries_.next(asked);
+  if (!unreachable_) {
+    std::fprintf(stderr, "orvane: the game server answered %u; asking again in %lld s\n",
+                 response.status, static_cast<long long>(wait.count()));
+  }
+  unreachable_ = true;
+  try_again_in(wait);
+  if (!response.empty) return shell::MainResponseVerdict::kShow;
+  // Nothing of the server's own to show: the retry page says what happens.
+  shell::post_to_main([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->show_lost_game(LostGame::kUnreachable);
+  });
+  return shell::MainResponseVerdict::kIgnore;
 }
 
 void GameRecovery::on_page_committed(const std::string& address) {
   auto shown = url::parse(address);
   if (!shown || !is_game_site(*shown, kGameHost)) return;
-  budget_.on_game_shown();
+  // The server's "ask again later" page is no game shown: the tries go on under it.
+  if (std::exchange(busy_answer_, false)) return;
   retries_.reset();
   retry_.reset();
   unreachable_ = false;
@@ -129,5 +148,11 @@ void GameRecovery::show_lost_game(LostGame why) {
 }
 
 void GameRecovery::load_game() { app_.load(label_, game_address_); }
+
+void GameRecovery::try_again_in(std::chrono::seconds wait) {
+  retry_.emplace(wait, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->load_game();
+  });
+}
 
 }  // namespace orvane

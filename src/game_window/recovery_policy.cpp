@@ -13,10 +13,6 @@ CrashVerdict ReloadBudget::on_crash(Clock::time_point now) {
     reloads_.push_back(now);
     return CrashVerdict::kReload;
   }
-  // The crash page is shown once; if the process ends again under it, loading it once more
-  // would be the very loop this budget is here to stop.
-  if (crash_page_shown_) return CrashVerdict::kStay;
-  crash_page_shown_ = true;
   return CrashVerdict::kShowCrashPage;
 }
 
@@ -25,9 +21,15 @@ std::chrono::seconds RetrySchedule::next() {
   return *last_;
 }
 
+std::chrono::seconds RetrySchedule::next(std::optional<std::chrono::seconds> asked) {
+  if (!asked) return next();
+  last_ = std::clamp(*asked, kFirst, kLongest);
+  return *last_;
+}
+
 LoadFailureDecision decide_load_failure(const url::Url& failed, shell::LoadFailureCause cause,
                                         std::string_view game_host) {
-  if (cause != shell::LoadFailureCause::kNetwork) return LoadFailureDecision::kEngineDefault;
+  if (cause != shell::LoadFailureCause::kFailed) return LoadFailureDecision::kEngineDefault;
   return is_game_site(failed, game_host) ? LoadFailureDecision::kShowRetryPage
                                          : LoadFailureDecision::kEngineDefault;
 }

@@ -2,7 +2,7 @@
 
 // How the client gets the game back when the engine fails: a content process that ended is
 // replaced by a reload of the game, but a crash loop is not chased; a load of the game that
-// failed for a network reason is tried again, less and less often. Plain data in, a verdict out;
+// failed is tried again, less and less often. Plain data in, a verdict out;
 // the clock is the caller's.
 
 #include <chrono>
@@ -21,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 enum class CrashVerdict {
   kReload,         // load the game again
   kShowCrashPage,  // too many reloads lately: tell the player and wait for the button
-  kStay,           // the crash page itself keeps failing: leave the window as it is
 };
 
 class ReloadBudget {
@@ -29,15 +28,13 @@ class ReloadBudget {
   static constexpr int kMaxReloads = 3;
   static constexpr std::chrono::seconds kWindow{60};
 
-  // The web process ended at `now` (not by the client's own doing).
+  // The web process ended at `now` (not by the client's own doing). Past the budget the crash
+  // page is shown, and shown again whenever the process ends under it: the page is the client's
+  // own and static, so that is no loop, and the player always has its button.
   CrashVerdict on_crash(Clock::time_point now);
-  // A page of the game is shown again (after the player pressed the crash page's button, say):
-  // the next crash that the budget refuses may show the crash page again.
-  void on_game_shown() { crash_page_shown_ = false; }
 
  private:
   std::deque<Clock::time_point> reloads_;
-  bool crash_page_shown_ = false;
 };
 
 // The waits between tries of a game that cannot be reached: 2 s, then twice the last one, up to
@@ -48,6 +45,10 @@ class RetrySchedule {
   static constexpr std::chrono::seconds kLongest{60};
 
   std::chrono::seconds next();
+  // The next wait when the server asked for one (its Retry-After): what it asked, kept between
+  // the first wait and the longest, and the series goes on from there. Without a request, as
+  // next().
+  std::chrono::seconds next(std::optional<std::chrono::seconds> asked);
   void reset() { last_.reset(); }
 
  private:
@@ -59,8 +60,9 @@ enum class LoadFailureDecision {
   kEngineDefault,  // anything else keeps the engine's own handling
 };
 
-// A top-level load of `failed` ended with `cause`. Only the game's own site unreached for a
-// network reason gets the retry page; an untrusted certificate stays the engine's hard stop.
+// A top-level load of `failed` ended with `cause`. Every failed load of the game's own site gets
+// the retry page, except an untrusted certificate (the engine's hard stop) and a load another
+// took the place of (nothing to try again: the other one is under way).
 LoadFailureDecision decide_load_failure(const url::Url& failed, shell::LoadFailureCause cause,
                                         std::string_view game_host);
 

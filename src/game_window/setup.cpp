@@ -69,6 +69,9 @@ Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& ga
                     .on_page_committed([recovery](const std::string& address) {
                       recovery->on_page_committed(address);
                     })
+                    .on_main_response([recovery](const shell::MainResponse& response) {
+                      return recovery->on_main_response(response);
+                    })
                     .build();
   if (!window) return unexpected(window.error());
   return {};

@@ -212,6 +212,14 @@ def test_the_rpm_is_named_and_described_from_the_project(deb, rpm):
                     rf"{re.escape(VERSION)}-1\n- \S", changelog), changelog
 
 
+def test_both_packages_recommend_the_french_dictionaries(deb, rpm):
+    """Text fields are spell-checked in French when the player's languages have no dictionary."""
+    assert deb_fields(deb).get("Recommends") == "hunspell-fr", deb_fields(deb)
+    recommends = run("rpm", "-qp", "--recommends", str(rpm))
+    assert recommends.returncode == 0, recommends.stderr
+    assert recommends.stdout.split() == ["hunspell-fr"], recommends.stdout
+
+
 def test_the_rpm_holds_the_debs_files_with_the_same_modes_and_owners(deb, rpm, unpacked):
     # rpm -qlp names every file and every folder the package owns; of the folders, only its
     # documentation folder: the others belong to the filesystem and the icon theme.

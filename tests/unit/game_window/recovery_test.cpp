@@ -18,14 +18,10 @@ using std::chrono::seconds;
 
 constexpr auto kReload = CrashVerdict::kReload;
 constexpr auto kCrashPage = CrashVerdict::kShowCrashPage;
-constexpr auto kStay = CrashVerdict::kStay;
-
-enum class Event { kCrash, kGameShown };
 
 struct Step {
-  int at_ms;
-  Event event;
-  std::optional<CrashVerdict> verdict;  // for crashes
+  int at_ms;  // a crash then
+  CrashVerdict verdict;
 };
 
 struct BudgetCase {
@@ -34,47 +30,38 @@ struct BudgetCase {
 };
 
 const BudgetCase kBudgetCases[] = {
-    {"OneCrashReloads", {{0, Event::kCrash, kReload}}},
-    {"ThreeCrashesReload",
-     {{0, Event::kCrash, kReload}, {1000, Event::kCrash, kReload}, {2000, Event::kCrash, kReload}}},
+    {"OneCrashReloads", {{0, kReload}}},
+    {"ThreeCrashesReload", {{0, kReload}, {1000, kReload}, {2000, kReload}}},
     {"TheFourthWithinAMinuteShowsTheCrashPage",
-     {{0, Event::kCrash, kReload},
-      {1000, Event::kCrash, kReload},
-      {2000, Event::kCrash, kReload},
-      {59999, Event::kCrash, kCrashPage}}},
+     {{0, kReload}, {1000, kReload}, {2000, kReload}, {59999, kCrashPage}}},
     {"AFourthAMinuteAfterTheFirstReloads",
-     {{0, Event::kCrash, kReload},
-      {1000, Event::kCrash, kReload},
-      {2000, Event::kCrash, kReload},
-      {60000, Event::kCrash, kReload},
-      {60001, Event::kCrash, kCrashPage}}},
-    {"CrashesUnderTheCrashPageAreNotChased",
-     {{0, Event::kCrash, kReload},
-      {10, Event::kCrash, kReload},
-      {20, Event::kCrash, kReload},
-      {30, Event::kCrash, kCrashPage},
-      {40, Event::kCrash, kStay},
-      {50, Event::kCrash, kStay}}},
-    {"TheGameShownAgainLetsTheCrashPageShowAgain",
-     {{0, Event::kCrash, kReload},
-      {10, Event::kCrash, kReload},
-      {20, Event::kCrash, kReload},
-      {30, Event::kCrash, kCrashPage},
-      {5000, Event::kGameShown, {}},
-      {6000, Event::kCrash, kCrashPage}}},
+     {{0, kReload}, {1000, kReload}, {2000, kReload}, {60000, kReload}, {60001, kCrashPage}}},
+    {"ACrashUnderTheCrashPageShowsItAgain",
+     {{0, kReload}, {10, kReload}, {20, kReload}, {30, kCrashPage}, {40, kCrashPage}}},
+    {"AnyNumberOfCrashesUnderTheCrashPageShowIt",
+     {{0, kReload},
+      {10, kReload},
+      {20, kReload},
+      {30, kCrashPage},
+      {40, kCrashPage},
+      {50, kCrashPage},
+      {60, kCrashPage},
+      {70, kCrashPage},
+      {5000, kCrashPage}}},
     {"TheBudgetComesBackAfterQuietTime",
-     {{0, Event::kCrash, kReload},
-      {10, Event::kCrash, kReload},
-      {20, Event::kCrash, kReload},
-      {30, Event::kCrash, kCrashPage},
-      {40000, Event::kGameShown, {}},
-      {90000, Event::kCrash, kReload}}},
+     {{0, kReload}, {10, kReload}, {20, kReload}, {30, kCrashPage}, {90000, kReload}}},
+    {"CrashesUnderTheCrashPageDoNotSpendTheBudget",
+     {{0, kReload},
+      {10, kReload},
+      {20, kReload},
+      {30, kCrashPage},
+      {40, kCrashPage},
+      {60000, kReload},
+      {60010, kReload},
+      {60020, kReload},
+      {60030, kCrashPage}}},
     {"OneCrashEveryTwentySecondsIsAlwaysReloaded",
-     {{0, Event::kCrash, kReload},
-      {20000, Event::kCrash, kReload},
-      {40000, Event::kCrash, kReload},
-      {60000, Event::kCrash, kReload},
-      {80000, Event::kCrash, kReload}}},
+     {{0, kReload}, {20000, kReload}, {40000, kReload}, {60000, kReload}, {80000, kReload}}},
 };
 
 class ReloadBudgetTable : public ::testing::TestWithParam<BudgetCase> {};
@@ -83,12 +70,8 @@ TEST_P(ReloadBudgetTable, Decides) {
   const Clock::time_point start{};
   ReloadBudget budget;
   for (const Step& step : GetParam().steps) {
-    const auto now = start + milliseconds(step.at_ms);
-    if (step.event == Event::kGameShown) {
-      budget.on_game_shown();
-      continue;
-    }
-    EXPECT_EQ(budget.on_crash(now), step.verdict) << "at " << step.at_ms << " ms";
+    EXPECT_EQ(budget.on_crash(start + milliseconds(step.at_ms)), step.verdict)
+        << "at " << step.at_ms << " ms";
   }
 }
 
@@ -133,20 +116,20 @@ struct FailureCase {
 
 const FailureCase kFailureCases[] = {
     {"GameAddressUnreached", "https://game.orvane.test/launcher.php?client=native",
-     LoadFailureCause::kNetwork, LoadFailureDecision::kShowRetryPage},
-    {"OtherGamePageUnreached", "https://game.orvane.test/salle", LoadFailureCause::kNetwork,
+     LoadFailureCause::kFailed, LoadFailureDecision::kShowRetryPage},
+    {"OtherGamePageUnreached", "https://game.orvane.test/salle", LoadFailureCause::kFailed,
      LoadFailureDecision::kShowRetryPage},
     {"GameCertificateNotTrusted", "https://game.orvane.test/launcher.php?client=native",
      LoadFailureCause::kCertificate, LoadFailureDecision::kEngineDefault},
-    {"GameLoadCancelled", "https://game.orvane.test/launcher.php?client=native",
-     LoadFailureCause::kOther, LoadFailureDecision::kEngineDefault},
-    {"OtherHostUnreached", "https://other.orvane.test/", LoadFailureCause::kNetwork,
+    {"GameLoadReplacedByAnother", "https://game.orvane.test/launcher.php?client=native",
+     LoadFailureCause::kReplaced, LoadFailureDecision::kEngineDefault},
+    {"OtherHostUnreached", "https://other.orvane.test/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
-    {"SubDomainUnreached", "https://www.game.orvane.test/", LoadFailureCause::kNetwork,
+    {"SubDomainUnreached", "https://www.game.orvane.test/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
-    {"PlainHttpOnGameHost", "http://game.orvane.test/", LoadFailureCause::kNetwork,
+    {"PlainHttpOnGameHost", "http://game.orvane.test/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
-    {"OwnOrigin", "orvane://localhost/", LoadFailureCause::kNetwork,
+    {"OwnOrigin", "orvane://localhost/", LoadFailureCause::kFailed,
      LoadFailureDecision::kEngineDefault},
 };
 

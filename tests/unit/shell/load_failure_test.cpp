@@ -1,5 +1,5 @@
-// Which engine errors count as a network failure; the rows in the middle are what the engine was
-// seen to report on each route.
+// Which failed loads are tried again: all but an untrusted certificate and a load another took
+// the place of. The rows in the middle are what the engine was seen to report on each route.
 
 #include "shell/load_failure.h"
 
@@ -17,23 +17,34 @@ struct Case {
   LoadFailureCause expect;
 };
 
-// GLib's codes, written as numbers: this test needs no GIO.
+// GLib's and the engine's codes, written as numbers: this test needs neither.
 const Case kCases[] = {
-    {"ConnectionRefused", "g-io-error-quark", 39, LoadFailureCause::kNetwork},
-    {"UnknownHost", "g-resolver-error-quark", 1, LoadFailureCause::kNetwork},
-    {"HostNotFoundByResolver", "g-resolver-error-quark", 0, LoadFailureCause::kNetwork},
-    {"NetworkUnreachable", "g-io-error-quark", 38, LoadFailureCause::kNetwork},
-    {"HostUnreachable", "g-io-error-quark", 37, LoadFailureCause::kNetwork},
-    {"ClosedWithoutAnswer", "g-io-error-quark", 34, LoadFailureCause::kNetwork},
-    {"ConnectionReset", "g-io-error-quark", 44, LoadFailureCause::kNetwork},
-    {"TimedOut", "g-io-error-quark", 24, LoadFailureCause::kNetwork},
+    // What is not tried again.
     {"UntrustedCertificate", "g-tls-error-quark", 2, LoadFailureCause::kCertificate},
-    {"TlsHandshakeFailed", "g-tls-error-quark", 1, LoadFailureCause::kCertificate},
-    {"Cancelled", "g-io-error-quark", 19, LoadFailureCause::kOther},
-    {"IoFailed", "g-io-error-quark", 0, LoadFailureCause::kOther},
-    {"EngineNetworkCancelled", "WebKitNetworkError", 302, LoadFailureCause::kOther},
-    {"EnginePolicy", "WebKitPolicyError", 102, LoadFailureCause::kOther},
-    {"EmptyDomain", "", 39, LoadFailureCause::kOther},
+    {"ReplacedByAnotherLoad", "WebKitNetworkError", 302, LoadFailureCause::kReplaced},
+    {"BecameADownload", "WebKitPolicyError", 102, LoadFailureCause::kReplaced},
+    // What the engine was seen to report on the routes that are.
+    {"NameLookupTimedOut", "g-io-error-quark", 19, LoadFailureCause::kFailed},
+    {"ConnectionRefused", "g-io-error-quark", 39, LoadFailureCause::kFailed},
+    {"AnswerCutShort", "g-io-error-quark", 34, LoadFailureCause::kFailed},
+    {"ResetDuringHandshake", "g-tls-error-quark", 3, LoadFailureCause::kFailed},
+    {"UnknownHost", "g-resolver-error-quark", 1, LoadFailureCause::kFailed},
+    // The default: anything else is tried again.
+    {"HostNotFoundByResolver", "g-resolver-error-quark", 0, LoadFailureCause::kFailed},
+    {"NetworkUnreachable", "g-io-error-quark", 38, LoadFailureCause::kFailed},
+    {"ConnectionReset", "g-io-error-quark", 44, LoadFailureCause::kFailed},
+    {"TimedOut", "g-io-error-quark", 24, LoadFailureCause::kFailed},
+    {"IoFailed", "g-io-error-quark", 0, LoadFailureCause::kFailed},
+    {"TlsMisc", "g-tls-error-quark", 1, LoadFailureCause::kFailed},
+    {"TlsEndedEarly", "g-tls-error-quark", 6, LoadFailureCause::kFailed},
+    {"EngineTransport", "WebKitNetworkError", 300, LoadFailureCause::kFailed},
+    {"EngineFailed", "WebKitNetworkError", 399, LoadFailureCause::kFailed},
+    {"EngineCannotShowType", "WebKitPolicyError", 100, LoadFailureCause::kFailed},
+    {"CancelledCodeInAnotherDomain", "g-io-error-quark", 302, LoadFailureCause::kFailed},
+    {"PolicyCodeInAnotherDomain", "WebKitNetworkError", 102, LoadFailureCause::kFailed},
+    {"CertificateCodeInAnotherDomain", "g-io-error-quark", 2, LoadFailureCause::kFailed},
+    {"UnknownDomain", "SomeoneElsesError", 302, LoadFailureCause::kFailed},
+    {"EmptyDomain", "", 39, LoadFailureCause::kFailed},
 };
 
 class LoadFailure : public ::testing::TestWithParam<Case> {};
