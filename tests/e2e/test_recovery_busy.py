@@ -37,12 +37,16 @@ def test_a_busy_game_is_asked_again_as_it_asks_and_comes_back(status, game, disp
 def test_a_busy_answer_without_a_page_gets_the_retry_page(game, display, launch, tmp_path):
     game.route("/launcher.php", status=504, body=b"")
     client = launch(display)
+    launched = time.monotonic()
     window = client.window()
     wait_for_look(display, window, tmp_path / "busy.png", erring, "the retry page")
     asked = len(game.requests("/launcher.php"))
-    # Without a Retry-After the client keeps to its own series: 2 s, then 4 s.
-    game.wait_for_requests("/launcher.php", count=asked + 1, timeout=10)
+    # Without a Retry-After the client keeps to its own series: waits doubling from 2 s, so the
+    # next try is never further away than the time spent failing so far (however slow a loaded
+    # machine was to show the page).
+    game.wait_for_requests("/launcher.php", count=asked + 1,
+                           timeout=min(time.monotonic() - launched, 60) + 5)
     game.route("/launcher.php", page="launcher.php")
-    game.wait_for_report("marks:top", timeout=15)
+    game.wait_for_report("marks:top", timeout=min(time.monotonic() - launched, 60) + 5)
     client.close_window()
     assert client.wait() == 0

@@ -2,13 +2,12 @@
 French retry page once the engine gives the lookup up, never the engine's own error text, and
 the game comes back by itself once names resolve again.
 
-The run's own network namespace gets a name server of the test's (harness/dns.py) on
+The test's network namespace (every run and worker has one of its own) gets a name server of the test's (harness/dns.py) on
 127.0.0.53, and for the test's length a resolv.conf naming it and a hosts file without the game
 host, bind-mounted over the run's. GLib's resolver asks getaddrinfo with AI_ADDRCONFIG: the run
 gives loopback a second IPv4 address, so the query does leave (for A records only: there is no
 IPv6 address but ::1)."""
 
-import os
 import subprocess
 import time
 
@@ -31,9 +30,6 @@ APPLICATION_NAME = "fr.orvane.rorivedavu"  # the accessible application's name
 @pytest.fixture
 def names(tmp_path):
     """The stand-in name server, silent at first; the game host resolves through it alone."""
-    if os.environ.get("ORVANE_E2E_NAMESPACE") != "user":
-        pytest.skip("runs a name server on 127.0.0.53: only in a network namespace of its own "
-                    "(ORVANE_E2E_USERNS=1; ./dev test runs it so)")
     hosts = tmp_path / "hosts"
     hosts.write_text("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 other.orvane.test\n")
     resolv = tmp_path / "resolv.conf"
@@ -58,7 +54,6 @@ def foreign_texts(texts):
     return sorted(t for t in texts if t.casefold() not in known and not t.startswith("CLIENT "))
 
 
-@pytest.mark.own_network
 def test_a_name_lookup_that_hangs_gets_the_retry_page_and_the_game_back(
         names, game, display, launch, session_bus, resources, tmp_path):
     client, reader = launch_readable(launch, display, session_bus, resources, tmp_path)
