@@ -9,6 +9,7 @@
 #include "shell/data_directory.h"
 #include "shell/glib_callback.h"
 #include "shell/opener.h"
+#include "shell/script_arguments.h"
 #include "url/url.h"
 
 namespace orvane::shell {
@@ -48,14 +49,11 @@ void App::call_function(const std::string& webview_label, const std::string& bod
                         const std::vector<std::pair<std::string, std::string>>& arguments) const {
   WebKitWebView* view = core_->webview(webview_label);
   if (view == nullptr) return;
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-  for (const auto& [name, value] : arguments) {
-    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
-  }
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
-      nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Ours to free: the engine only reads the dictionary (see script_arguments.h).
+  const GVariantPtr values = script_arguments(arguments);
+  webkit_web_view_call_async_javascript_function(view, body.c_str(),
+                                                 static_cast<gssize>(body.size()), values.get(),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void App::load(const std::string& webview_label, const std::string& address) const {
