@@ -29,6 +29,7 @@ SETTLE = 10.0  # after both loads, before the first reading
 PAUSE_SETTLE = 10.0  # after the pages stopped, before the idle reading
 FRAME_ADDRESS = "https://game.orvane.test:8443/session.html"
 GC_LOG = {"JSC_logGC": "1"}
+MESSAGE_ROUTE_POLICY = "connect-src 'self' wss://game.orvane.test"
 START = re.compile(r"\[GC<(0x[0-9a-f]+)>: START \S+ (\d+)kb => (\w+?)Collection")
 END = re.compile(r"\[GC<(0x[0-9a-f]+)>: .*=> (\d+)kb, p=.*END\]")
 
@@ -44,7 +45,25 @@ def settings():
             "idle_s": float(value("ORVANE_BENCH_SESSION_IDLE_S", "60")),
             "sample_s": float(value("ORVANE_BENCH_SESSION_SAMPLE_S", "60")),
             "gc_log": value("ORVANE_BENCH_SESSION_GC_LOG", "1") != "0",
-            "tick_ms": int(value("ORVANE_BENCH_SESSION_TICK_MS", "200"))}
+            "tick_ms": int(value("ORVANE_BENCH_SESSION_TICK_MS", "200")),
+            "every": parts(value("ORVANE_BENCH_SESSION_EVERY", "")),
+            "route": value("ORVANE_BENCH_SESSION_ROUTE", "scheme")}
+
+
+DEFAULT_EVERY = {"poll": 1, "board": 1, "socket": 1, "state": 1, "bridge": 1, "click": 5,
+                 "hostile": 5, "echo": 0}
+
+
+def parts(text):
+    """How often (in ticks) the page does each part: the defaults, with what
+    ORVANE_BENCH_SESSION_EVERY changes ("bridge=0,click=0": never; a probe of which part costs)."""
+    every = dict(DEFAULT_EVERY)
+    for item in filter(None, text.replace(" ", "").split(",")):
+        name, _, count = item.partition("=")
+        if name not in every or not count.isdigit():
+            raise ValueError(f"ORVANE_BENCH_SESSION_EVERY: no part {item!r} (parts: {', '.join(every)})")
+        every[name] = int(count)
+    return every
 
 
 class CollectorLog:
@@ -86,21 +105,28 @@ class CollectorLog:
         return dict(max(self.heaps.values(), key=lambda h: h["collections"]))
 
 
-def config(who, tick_ms):
+def config(who, tick_ms, every=None):
     value = {"who": who, "tickMs": tick_ms, "frameAddress": f"{FRAME_ADDRESS}?qui={who}",
-             "reportEveryMs": 60000,
-             "every": {"poll": 1, "board": 1, "socket": 1, "state": 1, "bridge": 1, "click": 5,
-                       "hostile": 5}}
+             "reportEveryMs": 60000, "every": every or DEFAULT_EVERY}
     return f"window.sessionConfig = {json.dumps(value)};\n".encode()
 
 
-def serve(server):
+def serve(server, knobs):
     server.reset()
-    server.route("/launcher.php", page="session.html")
-    server.route("/session-config.js", body=config("", 200), content_type=first_screen.JS)
+    if knobs["route"] not in ("scheme", "message"):
+        raise ValueError("ORVANE_BENCH_SESSION_ROUTE: scheme or message")
+    # The message route: a policy that leaves the bridge scheme out of connect-src, so that the
+    # client's transport falls back to the message handler after its first call (the frame's
+    # page has no policy).
+    policy = ((("Content-Security-Policy", MESSAGE_ROUTE_POLICY),)
+              if knobs["route"] == "message" else ())
+    server.route("/launcher.php", page="session.html", headers=policy)
+    server.route("/session-config.js", body=config("", knobs["tick_ms"], knobs["every"]),
+                 content_type=first_screen.JS)
     server.route("/poll", body=first_screen.poll_answer(), content_type="application/json")
     socket = Echo(news)
     server.route("/session-socket", upgrade=socket)
+    server.route("/session-echo", body=b'{"ok": true}', content_type="application/json")
     return socket
 
 
@@ -131,14 +157,14 @@ def slope_per_hour(samples, key="pss_mib"):
 
 def one_run(bench, index, knobs):
     server = bench.server
-    socket = serve(server)
+    socket = serve(server, knobs)
     programs = (bench.client, bench.reference) if index % 2 else (bench.reference, bench.client)
     env = GC_LOG if knobs["gc_log"] else None
     rows, sessions = {}, {}
     with contextlib.ExitStack() as stack:
         for count, program in enumerate(programs, start=1):
             server.route("/session-config.js", once=True, content_type=first_screen.JS,
-                         body=config(program.name, knobs["tick_ms"]))
+                         body=config(program.name, knobs["tick_ms"], knobs["every"]))
             name = f"session{index}-{program.name}"
             session = stack.enter_context(Session(program, bench.work / name, name, env=env))
             row = {"kind": "session", "program": program.name, "run": index, "order": count,
@@ -172,6 +198,7 @@ def one_run(bench, index, knobs):
         # Stop the pages, then the trees left open and idle.
         server.route("/poll", body=b'{"pause": true, "events": []}',
                      content_type="application/json")
+        socket.push(b'{"pause": true}')
         try:
             server.wait_for_reports("session-paused", 2 * len(sessions), timeout=30)
         except Exception as error:  # a page that did not stop is reported, not fatal
@@ -230,7 +257,8 @@ def session(bench):
     knobs = settings()
     say(f"long session: {knobs['minutes']:g} min of play, read every {knobs['sample_s']:g} s, then"
         f" {knobs['idle_s']:g} s idle; {knobs['runs']} run(s), client and reference side by side;"
-        f" collector log {'on' if knobs['gc_log'] else 'off'}")
+        f" collector log {'on' if knobs['gc_log'] else 'off'}; {knobs['route']} route; every {knobs['tick_ms']} ms:"
+        f" {', '.join(f'{k} /{v}' if v else f'{k} never' for k, v in knobs['every'].items())}")
     rows = []
     for index in range(1, knobs["runs"] + 1):
         say(f"  session run {index} (load average {' '.join(load_average())})")

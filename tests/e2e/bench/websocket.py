@@ -66,6 +66,19 @@ class Echo:
         self.lock = threading.Lock()
         self.connections = 0
         self.messages = 0
+        self.open = []  # (wfile, lock) of the connections being served
+
+    def push(self, payload):
+        """Sends payload (bytes of JSON text) on every open connection."""
+        with self.lock:
+            targets = list(self.open)
+        for wfile, lock in targets:
+            try:
+                with lock:
+                    wfile.write(frame(OP_TEXT, payload))
+                    wfile.flush()
+            except OSError:
+                pass
 
     def __call__(self, handler):
         key = handler.headers.get("Sec-WebSocket-Key")
@@ -82,28 +95,34 @@ class Echo:
         handler.wfile.flush()
         # A session's socket is quiet while its page idles: no read timeout.
         handler.connection.settimeout(None)
+        entry = (handler.wfile, threading.Lock())
         with self.lock:
             self.connections += 1
+            self.open.append(entry)
         try:
-            self._serve(handler.rfile, handler.wfile)
+            self._serve(handler.rfile, *entry)
         except (EOFError, OSError, socket.timeout):
             pass
+        finally:
+            with self.lock:
+                self.open.remove(entry)
 
-    def _serve(self, rfile, wfile):
+    def _serve(self, rfile, wfile, lock):
         while True:
             opcode, payload = read_frame(rfile)
-            if opcode == OP_CLOSE:
-                wfile.write(frame(OP_CLOSE, payload[:2]))
+            with lock:
+                if opcode == OP_CLOSE:
+                    wfile.write(frame(OP_CLOSE, payload[:2]))
+                    wfile.flush()
+                    return
+                if opcode == OP_PING:
+                    wfile.write(frame(OP_PONG, payload))
+                elif opcode == OP_TEXT:
+                    with self.lock:
+                        self.messages += 1
+                        count = self.messages
+                    wfile.write(frame(OP_TEXT, self.answer(count)))
                 wfile.flush()
-                return
-            if opcode == OP_PING:
-                wfile.write(frame(OP_PONG, payload))
-            elif opcode == OP_TEXT:
-                with self.lock:
-                    self.messages += 1
-                    count = self.messages
-                wfile.write(frame(OP_TEXT, self.answer(count)))
-            wfile.flush()
 
 
 def news(count):

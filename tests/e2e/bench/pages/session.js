@@ -3,10 +3,11 @@
 // answer, redraws its board, moves over its WebSocket, writes a cookie and its localStorage
 // state, and makes bridge calls, one the access policy refuses and one a command answers (the
 // frame, which gets no bridge, and a bare engine window find none: their calls fail at once).
+// It can also (ORVANE_BENCH_SESSION_EVERY) make two plain requests to the game server a tick.
 // Every few ticks it also clicks a link meant for a new window (the client's link interception
 // takes it) and, in the frame, posts to the engine's message handler and fetches the bridge
 // scheme without a key, as a hostile frame may. window.sessionConfig (/session-config.js) says
-// how often; a poll answer with "pause" set stops everything: the page then stays open, idle.
+// how often; a poll answer or a socket message with "pause" set stops everything: the page then stays open, idle.
 (function () {
   'use strict';
 
@@ -18,10 +19,15 @@
   const who = config.who || new URLSearchParams(location.search).get('qui') || '';
   const tickMs = config.tickMs || 200;
   const every = config.every || {};
+  // Whether this tick does the named part: every[name] ticks (0: never).
+  function due(name, fallback) {
+    const period = name in every ? every[name] : fallback;
+    return period > 0 && counts.ticks % period === 0;
+  }
   const counts = {ticks: 0, polls: 0, pollFailures: 0, socketSent: 0, socketReceived: 0,
                   socketOpens: 0, socketErrors: 0, refused: 0, answered: 0, bridgeMissing: 0,
                   bridgeOther: 0, firstOther: null, clicks: 0, posted: 0, schemeFetches: 0,
-                  storageFailures: 0};
+                  storageFailures: 0, echoes: 0, echoFailures: 0};
   let socket = null;
   let timer = null;
   let paused = false;
@@ -120,6 +126,15 @@
       .catch(() => { counts.pollFailures++; });
   }
 
+  // What a game's own request of the same size costs the engine: a POST to the game server,
+  // which the bridge's calls can be set against (the reference program makes these too).
+  function echo() {
+    fetch('/session-echo', {method: 'POST', body: JSON.stringify({event: 'tour', tick: counts.ticks}),
+                            headers: {'Content-Type': 'application/json'}})
+      .then((response) => response.json())
+      .then(() => { counts.echoes++; }, () => { counts.echoFailures++; });
+  }
+
   function openSocket() {
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
     socket = new WebSocket(scheme + location.host + '/session-socket');
@@ -128,6 +143,10 @@
     socket.onmessage = (event) => {
       counts.socketReceived++;
       const move = JSON.parse(event.data);
+      if (move.pause) {
+        pause();
+        return;
+      }
       document.getElementById('socket').textContent =
           'tour ' + move.tick + ' : ' + move.moves.length + ' mouvements';
     };
@@ -172,22 +191,26 @@
   function tick() {
     counts.ticks++;
     const n = counts.ticks;
-    if (n % (every.poll || 1) === 0) poll();
-    if (n % (every.board || 1) === 0) redrawBoard();
-    if (n % (every.socket || 1) === 0 && socket && socket.readyState === WebSocket.OPEN) {
+    if (due('poll', 1)) poll();
+    if (due('board', 1)) redrawBoard();
+    if (due('socket', 1) && socket && socket.readyState === WebSocket.OPEN) {
       socket.send(JSON.stringify({tick: n, role: role, order: 'avancer', unit: n % 16}));
       counts.socketSent++;
     }
-    if (n % (every.state || 1) === 0) writeState();
-    if (n % (every.bridge || 1) === 0) {
+    if (due('state', 1)) writeState();
+    if (due('echo', 0)) {
+      echo();
+      echo();
+    }
+    if (due('bridge', 1)) {
       refusedCall().then(outcome);
       answeredCall().then(outcome);
     }
-    if (!inFrame && n % (every.click || 5) === 0) {
+    if (!inFrame && due('click', 5)) {
       counts.clicks++;
       document.getElementById('outside').click();
     }
-    if (inFrame && n % (every.hostile || 5) === 0) hostileTries();
+    if (inFrame && due('hostile', 5)) hostileTries();
   }
 
   function pause() {
