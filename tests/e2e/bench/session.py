@@ -259,6 +259,8 @@ def session(bench):
         f" {knobs['idle_s']:g} s idle; {knobs['runs']} run(s), client and reference side by side;"
         f" collector log {'on' if knobs['gc_log'] else 'off'}; {knobs['route']} route; every {knobs['tick_ms']} ms:"
         f" {', '.join(f'{k} /{v}' if v else f'{k} never' for k, v in knobs['every'].items())}")
+    # An earlier build of the client may stand as the reference (README): say which is which.
+    say(f"  client: {bench.client.argv[0]}; reference: {bench.reference.argv[0]}")
     rows = []
     for index in range(1, knobs["runs"] + 1):
         say(f"  session run {index} (load average {' '.join(load_average())})")

@@ -97,7 +97,8 @@ def page_checks(rows):
                 f" {stats['answered']}, missing {stats['bridgeMissing']}, other"
                 f" {stats['bridgeOther']}{' (' + stats['firstOther'] + ')' if stats['firstOther'] else ''},"
                 f" clicks {stats['clicks']}, posted {stats['posted']}, scheme fetches"
-                f" {stats['schemeFetches']}, elements {stats['elements']}; heap probe"
+                f" {stats['schemeFetches']}, plain requests {stats.get('echoes', 0)} (failed"
+                f" {stats.get('echoFailures', 0)}), elements {stats['elements']}; heap probe"
                 f" {stats['heap']}")
 
 
