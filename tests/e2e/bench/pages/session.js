@@ -126,11 +126,12 @@
       .catch(() => { counts.pollFailures++; });
   }
 
-  // What a game's own request of the same size costs the engine: a POST to the game server,
-  // which the bridge's calls can be set against (the reference program makes these too).
+  // What a game's own request of the same size costs the engine: a request to the game server
+  // carrying what a bridge call carries, which the bridge's calls can be set against (the
+  // reference program makes these too).
   function echo() {
-    fetch('/session-echo', {method: 'POST', body: JSON.stringify({event: 'tour', tick: counts.ticks}),
-                            headers: {'Content-Type': 'application/json'}})
+    const payload = JSON.stringify({event: 'tour', target: {kind: 'Any'}, tick: counts.ticks});
+    fetch('/session-echo?demande=' + encodeURIComponent(payload), {cache: 'no-store'})
       .then((response) => response.json())
       .then(() => { counts.echoes++; }, () => { counts.echoFailures++; });
   }
