@@ -15,6 +15,7 @@
 #include "shell/glib_callback.h"
 #include "shell/log_text.h"
 #include "shell/opener.h"
+#include "shell/script_arguments.h"
 #include "shell/web_context.h"
 
 namespace orvane::shell {
@@ -515,14 +516,11 @@ void WebviewWindow::call_function(
     const std::string& body,
     const std::vector<std::pair<std::string, std::string>>& arguments) const {
   if (!view_) return;
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-  for (const auto& [name, value] : arguments) {
-    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
-  }
-  webkit_web_view_call_async_javascript_function(
-      view_.get(), body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
-      nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Ours to free: the engine only reads the dictionary (see script_arguments.h).
+  const GRef<GVariant> values = script_arguments(arguments);
+  webkit_web_view_call_async_javascript_function(view_.get(), body.c_str(),
+                                                 static_cast<gssize>(body.size()), values.get(),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebviewWindow::load(const std::string& address) const {

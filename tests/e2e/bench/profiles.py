@@ -7,7 +7,8 @@
 - idle: the first screen left open, idle or with a clock ticking every second: CPU and wake-ups
   of the tree over a minute;
 - poll: the first screen asking the server for news every 2 s for ten minutes: the tree's memory
-  at the start and at the end.
+  at the start and at the end;
+- session: a long game session (session.py).
 
 Load runs alternate, client first; the idle and poll profiles run the client and the reference
 program side by side, each in a session of its own (see run_side_by_side)."""
@@ -17,6 +18,7 @@ import time
 
 import first_screen
 import measure
+from session import session
 from harness.client import UserDirs
 from network import NetworkProfile
 from sessions import (Session, load_average, load_figures, load_run, memory_sample, now_utc,
@@ -195,4 +197,5 @@ def poll(bench):
     return rows
 
 
-PROFILES = {"network": network, "returning": returning, "idle": idle, "poll": poll}
+PROFILES = {"network": network, "returning": returning, "idle": idle, "poll": poll,
+            "session": session}

@@ -1,6 +1,7 @@
 """./dev bench, after the micro-benchmarks: the client against the reference program (one
 GtkWindow, one WebKitWebView, nothing else) on the same HTTPS game pages, in the profiles of
-README.md (loopback, network, returning, idle, poll; ORVANE_BENCH_PROFILES names some), then the
+README.md (loopback, network, returning, idle, poll, session; ORVANE_BENCH_PROFILES names
+some), then the
 page-side bridge benchmark. Runs inside the user and network namespace that tests/e2e/run sets up
 (ORVANE_E2E_USERNS=1 ORVANE_E2E_BENCH=1), so the game server has a port 443 of its own.
 
@@ -43,6 +44,7 @@ sys.path.insert(0, str(HERE))
 import first_screen  # noqa: E402
 import page_content  # noqa: E402
 import profiles  # noqa: E402
+import session_table  # noqa: E402
 import tables  # noqa: E402
 from harness.client import GAME_ADDRESS  # noqa: E402
 from harness.game_server import GameServer  # noqa: E402
@@ -54,7 +56,7 @@ SETTLE = 3.0  # before each memory reading of the bridge runs
 IDLE = 10.0  # the bridge runs' control interval without calls
 ROUND_TRIP_TARGET_MS = 1.0
 MEMORY_GROWTH_TARGET_MIB = 2.0
-ALL_PROFILES = ("loopback", "network", "returning", "idle", "poll")
+ALL_PROFILES = ("loopback", "network", "returning", "idle", "poll", "session")
 
 BRIDGE_CONFIG = {"warmUpCalls": 1000, "timedCalls": 1000, "batch": 10, "memoryCalls": 10000,
                  "memoryRounds": 2}
@@ -260,6 +262,8 @@ def print_tables(bench, rows, names):
     if "poll" in names:
         tables.poll_table([r for r in rows if r["kind"] == "poll"], bench.poll_s,
                           bench.poll_every_s)
+    if "session" in names:
+        session_table.session_table([r for r in rows if r["kind"] == "session"])
     bridge_rows = [r for r in rows if r["kind"] == "bridge"]
     if bridge_rows:
         print_bridge_table(bridge_rows)

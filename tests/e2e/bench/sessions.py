@@ -50,6 +50,7 @@ class Session:
     folder: Path
     label: str
     user: UserDirs | None = None
+    env: dict | None = None  # more environment for the program (None: none)
     problems: list = field(default_factory=list)
     seen: dict = field(default_factory=dict)  # every process of its tree we have read
 
@@ -62,7 +63,7 @@ class Session:
             self.window = MapWatch(self.xvfb.name)
             if self.user is None:
                 self.user = UserDirs(self.folder / "user")
-            env = client_env(self.user, self.xvfb.name)
+            env = client_env(self.user, self.xvfb.name, extra=self.env)
             self.started_wall = time.time()
             self.started = time.monotonic()
             self.client = Client(self.program.argv[0], self.program.argv[1:], env, self.user.cwd,

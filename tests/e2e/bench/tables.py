@@ -26,6 +26,10 @@ TARGETS = {
                   "pss_mib": ("ratio", 1.02)},
     "idle": {"idle_cpu_percent": ("plus", 0.2)},
     "poll": {"pss_mib": ("ratio", 1.02), "pss_growth_mib": ("plus", 2.0)},
+    # Growth no more than the reference's plus a tenth of it; idle CPU within the band of one
+    # build against itself (the idle profile's); PSS at the end of the session.
+    "session": {"pss_mib_end": ("ratio", 1.05), "pss_growth_per_h": ("growth", 0.10),
+                "idle_cpu_percent": ("plus", 0.2)},
 }
 IDLE_LINES = [("CPU (% of a core)", "idle_cpu_percent", 2), ("wake-ups per second", "wakeups_per_s", 1)]
 POLL_LINES = [("PSS after load (MiB)", "pss_mib", 1), ("PSS at the end (MiB)", "pss_mib_end", 1),
@@ -50,6 +54,9 @@ def verdict(target, client, reference):
     if kind == "ratio":
         met = reference > 0 and client / reference <= limit
         return f"≤ {limit:.2f}×  {'met' if met else 'NOT MET'}"
+    if kind == "growth":
+        met = client <= reference + limit * abs(reference)
+        return f"≤ reference + {limit:.0%}  {'met' if met else 'NOT MET'}"
     met = client <= reference + limit
     return f"≤ reference {limit:+g}  {'met' if met else 'NOT MET'}"
 

@@ -76,6 +76,9 @@ class Route:
     # (bytes, gate): send the headers and that many bytes of the body, then end the connection
     # once the gate opens, as a transfer cut off halfway would
     cut: tuple | None = None
+    # takes the connection over instead of answering (a WebSocket's handshake and frames): called
+    # with the request's handler, whose rfile, wfile and headers it may use until it returns
+    upgrade: object = None
 
 
 class GameServer:
@@ -150,16 +153,17 @@ class GameServer:
 
     def route(self, path, *, host=None, page=None, body=b"", status=200,
               content_type="text/html; charset=utf-8", headers=(), drop=False, gate=None,
-              once=False, cut=None):
+              once=False, cut=None, upgrade=None):
         """Answers path (on one host, or on every host) with a page file or a fixed body for the
         rest of the current test. headers: (name, value) pairs added to the response; drop: close
         the connection instead of answering; gate: a Gate that holds the answer back until it is
         opened. once: for the next request of path only; such answers are used in the order they
         were given, before the standing route of the path. cut: (count, gate), the answer stops
-        after count bytes of its body and the connection ends when the gate opens."""
+        after count bytes of its body and the connection ends when the gate opens. upgrade: a
+        function that takes the connection over (see Route.upgrade)."""
         if isinstance(body, str):
             body = body.encode()
-        answer = Route(status, page, body, content_type, tuple(headers), drop, gate, cut)
+        answer = Route(status, page, body, content_type, tuple(headers), drop, gate, cut, upgrade)
         with self._lock:
             for held in (gate, cut[1] if cut else None):
                 if held is not None and held not in self._gates:
@@ -317,6 +321,10 @@ class _Handler(BaseHTTPRequestHandler):
         if route.drop or (route.gate is not None and route.gate.abandoned):
             # No status line, no headers: the client sees the connection end under its request.
             self.close_connection = True
+            return
+        if route.upgrade is not None:
+            self.close_connection = True
+            route.upgrade(self)
             return
         body = route.body
         if route.page is not None:
