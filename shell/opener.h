@@ -22,7 +22,7 @@ struct Launcher {
 };
 
 // The environment variable through which PowerShell receives the address.
-inline constexpr std::string_view kPowerShellAddressVariable = "ORVANE_OPEN_ADDRESS";
+inline constexpr std::string_view kPowerShellAddressVariable = "DESKTOP_OPEN_ADDRESS";
 
 // The launchers to try for `address`, in order. `windows_subsystem` adds PowerShell first.
 std::vector<Launcher> launchers_for(std::string_view address, bool windows_subsystem);

@@ -46,7 +46,7 @@ TEST(Launchers, PowerShellFirstWithTheAddressOutsideTheCommand) {
   EXPECT_EQ(powershell.arguments[2], "-Command");
   EXPECT_EQ(powershell.arguments[3].find(address), std::string::npos);
   EXPECT_NE(powershell.arguments[3].find("Start-Process"), std::string::npos);
-  EXPECT_EQ(powershell.environment, "ORVANE_OPEN_ADDRESS=" + address);
+  EXPECT_EQ(powershell.environment, "DESKTOP_OPEN_ADDRESS=" + address);
   EXPECT_EQ(launchers[1].program, "xdg-open");
   EXPECT_FALSE(launchers[1].environment.has_value());
 }
@@ -65,30 +65,30 @@ const EnvironmentCase kEnvironmentCases[] = {
      {"HOME=/home/a", "WSLENV=X/p"}},
     {"EntryAndAWslenvNamingIt",
      {"HOME=/home/a"},
-     "ORVANE_OPEN_ADDRESS=https://a.test/",
-     {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
+     "DESKTOP_OPEN_ADDRESS=https://a.test/",
+     {"HOME=/home/a", "DESKTOP_OPEN_ADDRESS=https://a.test/", "WSLENV=DESKTOP_OPEN_ADDRESS"}},
     {"AppendedToAnExistingWslenv",
      {"WSLENV=USERPROFILE/p:TERM", "HOME=/home/a"},
-     "ORVANE_OPEN_ADDRESS=https://a.test/",
-     {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/",
-      "WSLENV=USERPROFILE/p:TERM:ORVANE_OPEN_ADDRESS"}},
+     "DESKTOP_OPEN_ADDRESS=https://a.test/",
+     {"HOME=/home/a", "DESKTOP_OPEN_ADDRESS=https://a.test/",
+      "WSLENV=USERPROFILE/p:TERM:DESKTOP_OPEN_ADDRESS"}},
     {"InheritedAddressReplaced",
-     {"ORVANE_OPEN_ADDRESS=https://evil.test/", "HOME=/home/a", "ORVANE_OPEN_ADDRESS="},
-     "ORVANE_OPEN_ADDRESS=https://a.test/",
-     {"HOME=/home/a", "ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
+     {"DESKTOP_OPEN_ADDRESS=https://evil.test/", "HOME=/home/a", "DESKTOP_OPEN_ADDRESS="},
+     "DESKTOP_OPEN_ADDRESS=https://a.test/",
+     {"HOME=/home/a", "DESKTOP_OPEN_ADDRESS=https://a.test/", "WSLENV=DESKTOP_OPEN_ADDRESS"}},
     {"WslenvNamingItWithFlagsOnce",
-     {"WSLENV=ORVANE_OPEN_ADDRESS/p:A::ORVANE_OPEN_ADDRESS"},
-     "ORVANE_OPEN_ADDRESS=https://a.test/",
-     {"ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=A:ORVANE_OPEN_ADDRESS"}},
+     {"WSLENV=DESKTOP_OPEN_ADDRESS/p:A::DESKTOP_OPEN_ADDRESS"},
+     "DESKTOP_OPEN_ADDRESS=https://a.test/",
+     {"DESKTOP_OPEN_ADDRESS=https://a.test/", "WSLENV=A:DESKTOP_OPEN_ADDRESS"}},
     {"SimilarNamesKept",
-     {"ORVANE_OPEN_ADDRESSES=x", "WSLENV=ORVANE_OPEN_ADDRESSES"},
-     "ORVANE_OPEN_ADDRESS=https://a.test/",
-     {"ORVANE_OPEN_ADDRESSES=x", "ORVANE_OPEN_ADDRESS=https://a.test/",
-      "WSLENV=ORVANE_OPEN_ADDRESSES:ORVANE_OPEN_ADDRESS"}},
+     {"DESKTOP_OPEN_ADDRESSES=x", "WSLENV=DESKTOP_OPEN_ADDRESSES"},
+     "DESKTOP_OPEN_ADDRESS=https://a.test/",
+     {"DESKTOP_OPEN_ADDRESSES=x", "DESKTOP_OPEN_ADDRESS=https://a.test/",
+      "WSLENV=DESKTOP_OPEN_ADDRESSES:DESKTOP_OPEN_ADDRESS"}},
     {"EmptyWslenv",
      {"WSLENV="},
-     "ORVANE_OPEN_ADDRESS=https://a.test/",
-     {"ORVANE_OPEN_ADDRESS=https://a.test/", "WSLENV=ORVANE_OPEN_ADDRESS"}},
+     "DESKTOP_OPEN_ADDRESS=https://a.test/",
+     {"DESKTOP_OPEN_ADDRESS=https://a.test/", "WSLENV=DESKTOP_OPEN_ADDRESS"}},
 };
 
 class LauncherEnvironment : public ::testing::TestWithParam<EnvironmentCase> {};
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LauncherEnvironment, ::testing::ValuesIn(kEnviro
 TEST(Launchers, PowerShellEnvironmentOnTheSubsystem) {
   const auto launchers = launchers_for("https://a.test/", true);
   const auto environment = launcher_environment(
-      {"ORVANE_OPEN_ADDRESS=https://inherited.test/", "WSLENV=TERM"}, launchers.front());
-  EXPECT_EQ(environment, (std::vector<std::string>{"ORVANE_OPEN_ADDRESS=https://a.test/",
-                                                   "WSLENV=TERM:ORVANE_OPEN_ADDRESS"}));
+      {"DESKTOP_OPEN_ADDRESS=https://inherited.test/", "WSLENV=TERM"}, launchers.front());
+  EXPECT_EQ(environment, (std::vector<std::string>{"DESKTOP_OPEN_ADDRESS=https://a.test/",
+                                                   "WSLENV=TERM:DESKTOP_OPEN_ADDRESS"}));
 }
 
 TEST(Launchers, SubsystemDetection) {
@@ -209,17 +209,17 @@ TEST_F(SpawnDetached, ReturnsWhileALongLauncherKeepsRunning) {
 
 TEST_F(SpawnDetached, EnvironmentEntryReachesOnlyThatLauncher) {
   const fs::path program = dir_ / "env-launcher";
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$ORVANE_OPEN_ADDRESS\" > \""
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$DESKTOP_OPEN_ADDRESS\" > \""
                          << (dir_ / "env.out.tmp").string() << "\"\nmv \""
                          << (dir_ / "env.out.tmp").string() << "\" \""
                          << (dir_ / "env.out").string() << "\"\n";
   fs::permissions(program, fs::perms::owner_all);
   ASSERT_TRUE(
-      spawn_detached(Launcher{program.string(), {}, "ORVANE_OPEN_ADDRESS=https://a.test/"}));
+      spawn_detached(Launcher{program.string(), {}, "DESKTOP_OPEN_ADDRESS=https://a.test/"}));
   const auto lines = wait_for_lines("env");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "https://a.test/");
-  EXPECT_EQ(std::getenv("ORVANE_OPEN_ADDRESS"), nullptr);
+  EXPECT_EQ(std::getenv("DESKTOP_OPEN_ADDRESS"), nullptr);
 }
 
 }  // namespace
