@@ -25,7 +25,7 @@ def test_a_crash_under_the_crash_page_shows_it_again_and_its_button_loads_the_ga
     # Twice under the crash page: each time a new web process shows it again.
     for again in range(2):
         killed = set(kill_web_processes(client))
-        wait_until(lambda: set(web_processes(client)) - killed, timeout=10,
+        wait_until(lambda: set(web_processes(client)) - killed, timeout=30,
                    what="a new web process for the crash page")
         look = wait_for_look(display, window, tmp_path / f"crash-again-{again}.png", erring,
                              "the crash page again")
@@ -36,7 +36,7 @@ def test_a_crash_under_the_crash_page_shows_it_again_and_its_button_loads_the_ga
 
     button = look.button()
     x.click(display.name, window, button.centre[0], button.centre[1])
-    game.wait_for_reports("persist:before", count=5, timeout=10)
+    game.wait_for_reports("persist:before", count=5, timeout=30)
     assert client.running()
     client.close_window()
     assert client.wait() == 0

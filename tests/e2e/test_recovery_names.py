@@ -25,6 +25,10 @@ GAME_HOST = "game.orvane.test"
 # shows nothing), and the window's own title.
 WINDOW_TITLE = "Orvane Curulix : Rizedadodo Française"
 APPLICATION_NAME = "fr.orvane.rorivedavu"  # the accessible application's name
+# The game page's own (pages/launcher.php and its frames): a reading of the window's texts that
+# began just before the game came back may end once its page shows.
+GAME_PAGE_TEXTS = ("Orvane Curulix : page de lancement de test", "Page de lancement de test",
+                   "cadre", "srcdoc")
 
 
 @pytest.fixture
@@ -48,9 +52,10 @@ def names(tmp_path):
 
 
 def foreign_texts(texts):
-    """The texts on the window that are neither the built-in page's nor its title."""
-    known = {t.casefold() for t in (*PAGE_TEXTS, WINDOW_TITLE, APPLICATION_NAME, TRIES_BY_ITSELF,
-                                    "Simulation politique multijoueur")}
+    """The texts on the window that are neither the built-in page's, the game page's nor its
+    title."""
+    known = {t.casefold() for t in (*PAGE_TEXTS, *GAME_PAGE_TEXTS, WINDOW_TITLE, APPLICATION_NAME,
+                                    TRIES_BY_ITSELF, "Simulation politique multijoueur")}
     return sorted(t for t in texts if t.casefold() not in known and not t.startswith("CLIENT "))
 
 
