@@ -66,6 +66,7 @@ Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& ga
                     .on_load_failed([recovery](const shell::LoadFailure& failure) {
                       return recovery->on_load_failed(failure);
                     })
+                    .on_reload([recovery] { return recovery->on_reload_requested(); })
                     .on_page_committed([recovery](const std::string& address) {
                       recovery->on_page_committed(address);
                     })
