@@ -52,7 +52,9 @@ const char* history_keys_script();
 // the last. Every refusal goes to one log, which bounds how much they write.
 class ViewDownloads {
  public:
-  ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent);
+  // A saved file is announced through `application` (see saved_notice.h).
+  ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent,
+                GApplication* application);
   // Cancels what is still under way and removes its hidden file.
   ~ViewDownloads();
   ViewDownloads(const ViewDownloads&) = delete;
@@ -85,7 +87,8 @@ class ViewDownloads {
   DownloadHandler handler_;
   SaveDialog dialog_;
   GtkWindow* parent_;
-  std::string page_address_;  // the top-level page last committed
+  GApplication* application_;  // the application's, which outlives every window
+  std::string page_address_;   // the top-level page last committed
   // A response let through as a download, until the engine starts its transfer.
   std::unique_ptr<Download> converting_;
   std::vector<std::unique_ptr<Download>> downloads_;  // transfers under way

@@ -43,7 +43,9 @@ shell::SaveDialog save_dialog() {
   return {.title = "Enregistrer le fichier",
           .accept_label = "_Enregistrer",
           .cancel_label = "_Annuler",
-          .offered_name = [](std::string_view suggested) { return safe_download_name(suggested); }};
+          .offered_name = [](std::string_view suggested) { return safe_download_name(suggested); },
+          .saved_title = "Fichier enregistré",
+          .open_folder_label = "Ouvrir le dossier"};
 }
 
 }  // namespace
