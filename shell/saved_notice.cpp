@@ -74,7 +74,9 @@ void send(const Pending& pending) {
   remember(folder.get());
   const auto notification =
       GRef<GNotification>::adopt(g_notification_new(pending.words.title.c_str()));
-  g_notification_set_body(notification.get(), name.get());
+  // Notification servers read the body as markup: the name is the player's, or the page's.
+  const GCharPtr body{g_markup_escape_text(name.get(), -1)};
+  g_notification_set_body(notification.get(), body.get());
   g_notification_set_default_action_and_target_value(notification.get(), kOpenFolderDetailed,
                                                      g_variant_new_string(folder.get()));
   g_notification_add_button_with_target_value(notification.get(), pending.words.open_folder.c_str(),

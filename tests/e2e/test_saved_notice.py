@@ -17,7 +17,7 @@ SAVED_NAME = "motion-finale.bin"
 APPLICATION_PATH = "/fr/orvane/rorivedavu"
 
 
-def save(game, display, make_openbox, launch, user, session_bus):
+def save(game, display, make_openbox, launch, user, session_bus, name=SAVED_NAME):
     """Starts the client on a private bus, lets the page download a file and saves it under
     SAVED_NAME in the download folder; returns the client and the saved file."""
     folder = user_with_download_folder(user)
@@ -30,10 +30,10 @@ def save(game, display, make_openbox, launch, user, session_bus):
     game.wait_for_report("ready")
     dialog = wait_for_dialog(client)
     x.press_keys(client.display, dialog, "ctrl+a")
-    x.type_text(client.display, dialog, SAVED_NAME)
+    x.type_text(client.display, dialog, name)
     x.press_keys(client.display, dialog, "Return")
     wait_for_dialog_gone(client)
-    saved = folder / SAVED_NAME
+    saved = folder / name
     wait_until(lambda: saved.exists() and saved.stat().st_size == len(SERVED),
                what=f"{saved} to be written")
     return client, saved
@@ -65,6 +65,14 @@ def test_a_saved_file_is_announced_and_its_folder_opens(game, display, make_open
     assert len(notification_server.notifications()) == 1
     client.close_window()
     assert client.wait() == 0
+
+
+def test_a_name_that_looks_like_markup_is_shown_as_it_is(game, display, make_openbox, launch,
+                                                         user, session_bus, notification_server):
+    """Servers read the body as markup: the name goes escaped."""
+    save(game, display, make_openbox, launch, user, session_bus, name="<b>a&b<i>.bin")
+    notice = notification_server.wait_for_notification()
+    assert notice["body"] == "&lt;b&gt;a&amp;b&lt;i&gt;.bin", notice
 
 
 def test_the_open_folder_action_opens_only_a_folder_saved_into(game, display, make_openbox,
