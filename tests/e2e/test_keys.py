@@ -158,3 +158,25 @@ def test_f5_on_the_crash_page_loads_the_game(game, display, make_openbox, launch
     game.wait_for_reports("loaded", count=5, timeout=15)
     client.close_window()
     assert client.wait() == 0
+
+
+def test_f5_on_the_retry_page_loads_the_game_at_once(game, display, make_openbox, launch,
+                                                     tmp_path):
+    """The retry page tries again by itself at growing intervals (2, 4, 8, 16 s); F5 does not
+    wait for the next."""
+    game.route("/launcher.php", page="keys.html")
+    game.route_case({})
+    game.go_down()
+    make_openbox(display)
+    client = launch(display)
+    window = client.window()
+    wait_for_look(display, window, tmp_path / "retry.png", erring, "the retry page")
+    # Past the third try by itself: the next is about 15 s away.
+    time.sleep(15)
+    game.come_up()
+    pressed = time.monotonic()
+    x.press_keys(display.name, window, "F5")
+    game.wait_for_report("loaded", timeout=6)
+    print(f"the game was back {time.monotonic() - pressed:.2f} s after F5")
+    client.close_window()
+    assert client.wait() == 0
