@@ -42,6 +42,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   const std::vector<Facility>& facilities() const { return parts_.facilities; }
   const std::vector<UriScheme>& schemes() const { return parts_.schemes; }
   const PageBridgeHooks* bridge() const { return parts_.bridge ? &*parts_.bridge : nullptr; }
+  // The toolkit's application: this instance on the session bus, and its notifications.
+  GApplication* toolkit_app() const { return G_APPLICATION(toolkit_app_.get()); }
 
   // The application's windows by label; each owns its web view and everything about it. A
   // window goes when it is destroyed.

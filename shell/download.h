@@ -41,12 +41,15 @@ struct DownloadVerdict {
 using DownloadHandler = std::function<DownloadVerdict(const DownloadStart& start)>;
 
 // The dialog's words (labels may carry a mnemonic underscore) and the name it offers for the
-// name the engine suggests.
+// name the engine suggests; then the words of the notification that tells of a saved file (the
+// title, and the label of its button that opens the folder). Without a title, nothing is told.
 struct SaveDialog {
   std::string title;
   std::string accept_label;
   std::string cancel_label;
   std::function<std::string(std::string_view suggested)> offered_name;
+  std::string saved_title;
+  std::string open_folder_label;
 };
 
 // The diagnostic line, without its newline, for a refused download. Addresses come from pages,

@@ -18,6 +18,7 @@
 #include "shell/glib_callback.h"
 #include "shell/log_text.h"
 #include "shell/private_files.h"
+#include "shell/saved_notice.h"
 #include "shell/webview_window_private.h"
 
 namespace orvane::shell {
@@ -119,10 +120,12 @@ void cancel_soon(WebKitDownload* download) {
 
 }  // namespace
 
-ViewDownloads::ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent)
+ViewDownloads::ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent,
+                             GApplication* application)
     : handler_(std::move(handler)),
       dialog_(std::move(dialog)),
       parent_(parent),
+      application_(application),
       dialogs_(std::chrono::steady_clock::now(), kSaveDialogLimits) {}
 
 ViewDownloads::~ViewDownloads() {
@@ -317,6 +320,9 @@ void ViewDownloads::finished(Download& download) {
         std::fprintf(stderr, "could not save a download as %s: %s\n", download.chosen.c_str(),
                      std::strerror(errno));
         g_unlink(download.partial.c_str());
+      } else {
+        announce_saved(application_, download.chosen,
+                       {dialog_.saved_title, dialog_.open_folder_label});
       }
     }
     forget_partial(download.partials, download.partial);

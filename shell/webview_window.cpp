@@ -39,6 +39,10 @@ GRef<WebKitUserContentManager> make_content_manager(const std::vector<std::strin
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager.get(), script.get());
   }
+  const auto keys = GRef<WebKitUserScript>::adopt(webkit_user_script_new_for_world(
+      history_keys_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kKeysWorld, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager.get(), keys.get());
   return manager;
 }
 
@@ -208,6 +212,11 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_reload(ReloadHandler handler) {
+  spec_.reload_handler = std::move(handler);
+  return *this;
+}
+
 Result<void, std::string> WebviewWindowBuilder::build() {
   AppCore& core = app_.core();
   if (core.window(spec_.label) != nullptr) {
@@ -291,6 +300,10 @@ void WebviewWindow::connect_signals() {
   on<gboolean(GtkWidget*, GdkEventKey*)>(
       view, "key-press-event",
       [this](GtkWidget*, GdkEventKey* event) { return key_pressed(event); });
+  // Only what the engine left: the page did not take the key.
+  on<gboolean(GtkWidget*, GdkEventKey*)>(
+      view, "key-press-event",
+      [this](GtkWidget*, GdkEventKey* event) { return key_left_by_view(event); }, G_CONNECT_AFTER);
   on<gboolean(GtkWidget*, GdkEventKey*)>(
       view, "key-release-event",
       [this](GtkWidget*, GdkEventKey* event) { return key_released(event); });
@@ -311,6 +324,17 @@ void WebviewWindow::connect_signals() {
   on<void(WebKitWebView*)>(view, "close",
                            [](WebKitWebView* closing) { gtk_widget_destroy(GTK_WIDGET(closing)); });
   on<void(GtkWidget*)>(view, "destroy", [this](GtkWidget*) { view_destroyed(); });
+
+  // The page's side of the history keys, in a script world of the window's own.
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  const std::string keys_signal = std::string("script-message-received::") + kKeysHandler;
+  on<void(WebKitUserContentManager*, WebKitJavascriptResult*)>(
+      manager, keys_signal.c_str(),
+      [this](WebKitUserContentManager*, WebKitJavascriptResult* result) {
+        history_key_left(result);
+      });
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, kKeysHandler,
+                                                                       kKeysWorld);
 
   // Messages pages post to the bridge's handler reach the application unread.
   const PageBridgeHooks* bridge = app_.core().bridge();
@@ -359,7 +383,7 @@ void WebviewWindow::make_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
   if (spec_.download_handler) {
     downloads_ = std::make_unique<ViewDownloads>(spec_.download_handler, spec_.save_dialog,
-                                                 GTK_WINDOW(window));
+                                                 GTK_WINDOW(window), app_.core().toolkit_app());
   }
   // The window's end is the object's: the application lets go of it there.
   on<void(GtkWidget*)>(window, "destroy", [app = app_, label = spec_.label](GtkWidget*) {

@@ -57,6 +57,13 @@ using WebProcessEndHandler = std::function<void(WebProcessEnd end)>;
 // The top frame has started showing a new document (the engine's "committed" point).
 using PageCommittedHandler = std::function<void(const std::string& address)>;
 
+// The player asked for the page again (F5, Ctrl+R). Without a handler the view reloads its page.
+enum class ReloadVerdict {
+  kReloadPage,  // the view reloads the page it shows
+  kHandled,     // the handler has loaded something else
+};
+using ReloadHandler = std::function<ReloadVerdict()>;
+
 // Everything a window is built from.
 struct WindowSpec {
   std::string label;
@@ -71,6 +78,7 @@ struct WindowSpec {
   MainResponseHandler main_response_handler;
   DownloadHandler download_handler;
   SaveDialog save_dialog;
+  ReloadHandler reload_handler;
 };
 
 class WebviewWindowBuilder {
@@ -95,6 +103,7 @@ class WebviewWindowBuilder {
   // Downloads the handler lets through ask the user where to save them with `dialog`; without a
   // handler every download is cancelled.
   WebviewWindowBuilder& on_download(DownloadHandler handler, SaveDialog dialog);
+  WebviewWindowBuilder& on_reload(ReloadHandler handler);
 
   // Creates the window and its web view, starts loading the start address, shows and focuses it.
   // The application keeps the window until it is closed.

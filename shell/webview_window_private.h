@@ -24,6 +24,7 @@
 #include "shell/glib_callback.h"
 #include "shell/glib_handle.h"
 #include "shell/hand_off_budget.h"
+#include "shell/key_command.h"
 #include "shell/partial_downloads.h"
 #include "shell/refusal_log.h"
 #include "shell/user_action.h"
@@ -36,6 +37,13 @@ std::string header_value(SoupMessageHeaders* headers, const char* name);
 // The same, of a request the engine reports.
 std::string request_header(WebKitURIRequest* request, const char* name);
 
+// The script world of the window's own page script for the history keys, and its message
+// handler there (webview_input.cpp). No page script runs in that world nor reaches its handler.
+inline constexpr const char* kKeysWorld = "orvane-keys";
+inline constexpr const char* kKeysHandler = "historyKey";
+// The script: it tells of each Alt+Left and Alt+Right press the page did not prevent.
+const char* history_keys_script();
+
 // A view's downloads, from the engine's first word of each to its saved file. The engine writes
 // into a hidden file next to the chosen one, which takes the chosen name only once the transfer
 // has finished; a failed, cancelled or abandoned transfer leaves nothing under the chosen name.
@@ -44,7 +52,9 @@ std::string request_header(WebKitURIRequest* request, const char* name);
 // the last. Every refusal goes to one log, which bounds how much they write.
 class ViewDownloads {
  public:
-  ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent);
+  // A saved file is announced through `application` (see saved_notice.h).
+  ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent,
+                GApplication* application);
   // Cancels what is still under way and removes its hidden file.
   ~ViewDownloads();
   ViewDownloads(const ViewDownloads&) = delete;
@@ -77,7 +87,8 @@ class ViewDownloads {
   DownloadHandler handler_;
   SaveDialog dialog_;
   GtkWindow* parent_;
-  std::string page_address_;  // the top-level page last committed
+  GApplication* application_;  // the application's, which outlives every window
+  std::string page_address_;   // the top-level page last committed
   // A response let through as a download, until the engine starts its transfer.
   std::unique_ptr<Download> converting_;
   std::vector<std::unique_ptr<Download>> downloads_;  // transfers under way
@@ -133,9 +144,10 @@ class WebviewWindow {
   void connect_signals();
   // Connects `callable` to `signal` of `instance` for as long as the window lives.
   template <class Signature, class F>
-  void on(gpointer instance, const char* signal, F callable) {
-    connections_.emplace_back(instance,
-                              connect_signal<Signature>(instance, signal, std::move(callable)));
+  void on(gpointer instance, const char* signal, F callable,
+          GConnectFlags flags = GConnectFlags(0)) {
+    connections_.emplace_back(
+        instance, connect_signal<Signature>(instance, signal, std::move(callable), flags));
   }
   void disconnect(gpointer instance);
 
@@ -155,6 +167,11 @@ class WebviewWindow {
   gboolean button_released(GdkEventButton* event);
   gboolean key_pressed(GdkEventKey* event);
   gboolean key_released(GdkEventKey* event);
+  // A key press the engine left (the page did not take it).
+  gboolean key_left_by_view(GdkEventKey* event);
+  // The page's side of a history key: the press was not prevented.
+  void history_key_left(WebKitJavascriptResult* result);
+  void run(KeyCommand command);
   void focus_lost();
   gboolean drag_dropped(GdkDragContext* context, guint time);
   void drag_data_received(GdkDragContext* context, GtkSelectionData* data, guint time);
@@ -175,6 +192,12 @@ class WebviewWindow {
   // The one address the application asked the view to load past its navigation handler, until
   // the engine asks about it (or about another one the application asked for).
   std::optional<std::string> application_load_;
+  // The last fresh press of a history key, until the page's side tells it was left.
+  struct HistoryPress {
+    KeyCommand command;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::optional<HistoryPress> history_press_;
   bool taking_drop_ = false;                  // a drop onto the view is under way; its data is ours
   std::unique_ptr<ViewDownloads> downloads_;  // null without a download handler, or without a view
 };

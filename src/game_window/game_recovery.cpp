@@ -137,6 +137,16 @@ void GameRecovery::on_page_committed(const std::string& address) {
   unreachable_ = false;
 }
 
+shell::ReloadVerdict GameRecovery::on_reload_requested() {
+  const auto shown = url::parse(app_.webview_uri(label_));
+  const auto game = url::parse(game_address_);
+  if (shown && game && shown->origin() == game->origin() && !unreachable_) {
+    return shell::ReloadVerdict::kReloadPage;
+  }
+  load_game();
+  return shell::ReloadVerdict::kHandled;
+}
+
 void GameRecovery::on_network_changed(bool available) {
   const bool came_back = available && !network_available_;
   network_available_ = available;

@@ -27,6 +27,9 @@ class GameRecovery : public std::enable_shared_from_this<GameRecovery> {
   shell::LoadFailureVerdict on_load_failed(const shell::LoadFailure& failure);
   void on_page_committed(const std::string& address);
   shell::MainResponseVerdict on_main_response(const shell::MainResponse& response);
+  // The player asked for the game again: a page of the game's site reloads, any other (the
+  // retry page, the crash page) gives way to the game address.
+  shell::ReloadVerdict on_reload_requested();
 
  private:
   GameRecovery(shell::App app, std::string webview_label, std::string game_address);

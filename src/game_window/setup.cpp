@@ -43,7 +43,9 @@ shell::SaveDialog save_dialog() {
   return {.title = "Enregistrer le fichier",
           .accept_label = "_Enregistrer",
           .cancel_label = "_Annuler",
-          .offered_name = [](std::string_view suggested) { return safe_download_name(suggested); }};
+          .offered_name = [](std::string_view suggested) { return safe_download_name(suggested); },
+          .saved_title = "Fichier enregistré",
+          .open_folder_label = "Ouvrir le dossier"};
 }
 
 }  // namespace
@@ -66,6 +68,7 @@ Result<void, std::string> set_up_main_window(shell::App& app, const url::Url& ga
                     .on_load_failed([recovery](const shell::LoadFailure& failure) {
                       return recovery->on_load_failed(failure);
                     })
+                    .on_reload([recovery] { return recovery->on_reload_requested(); })
                     .on_page_committed([recovery](const std::string& address) {
                       recovery->on_page_committed(address);
                     })

@@ -16,7 +16,7 @@ import pytest
 from harness.client import Client, UserDirs, client_env
 from harness.display import Openbox, Xvfb
 from harness.game_server import GameServer
-from harness.session_bus import FakePortal, SessionBus
+from harness.session_bus import FakeNotifications, FakePortal, SessionBus
 from harness.wayland import Sway, missing_tools
 
 HERE = Path(__file__).parent
@@ -197,6 +197,12 @@ def make_portal(resources, session_bus, tmp_path):
     def make(color_scheme):
         return resources.add(FakePortal(session_bus, tmp_path, color_scheme))
     return make
+
+
+@pytest.fixture
+def notification_server(resources, session_bus, tmp_path):
+    """The stand-in notification server on the private bus."""
+    return resources.add(FakeNotifications(session_bus, tmp_path))
 
 
 @pytest.fixture

@@ -1,6 +1,6 @@
 """What the shell does with the web view on the page's behalf: the mouse's back and forward
-buttons reach the page as DOM buttons 3 and 4 and move no history, and window.close() takes the
-web view away while the window and the application stay."""
+buttons reach the page as DOM buttons 3 and 4 (with no page behind, they move nothing), and
+window.close() takes the web view away while the window and the application stay."""
 
 import time
 

@@ -1,4 +1,5 @@
-"""A private D-Bus session bus, and the fake desktop settings portal that lives on it."""
+"""A private D-Bus session bus, and the stand-ins for desktop services that live on it: the
+settings portal and a notification server."""
 
 import json
 import os
@@ -98,6 +99,52 @@ class FakePortal:
         self.process.popen.stdin.flush()
         wait_until(lambda: len([e for e in self.entries() if "emitted" in e]) > count,
                    what="the fake portal to emit SettingChanged")
+
+    def stop(self):
+        self.process.stop()
+
+
+class FakeNotifications:
+    """The stand-in notification server (fake_notifications.py) on a bus."""
+
+    PROGRAM = Path(__file__).with_name("fake_notifications.py")
+
+    def __init__(self, bus, work_dir):
+        self.log = Path(work_dir) / "notification-calls.jsonl"
+        self.log.touch()
+        self.process = Process(
+            "stand-in notification server",
+            [sys.executable, self.PROGRAM, "--address", bus.address, "--log", self.log],
+            env={"PATH": "/usr/bin:/bin", "PYTHONDONTWRITEBYTECODE": "1",
+                 "DBUS_SESSION_BUS_ADDRESS": bus.address},
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            line = read_line(self.process.popen.stdout.fileno(), DEFAULT_TIMEOUT,
+                             "the stand-in notification server to own its name")
+            assert line == "ready", f"stand-in notification server said {line!r}"
+        except BaseException:
+            self.process.stop()
+            raise
+
+    def entries(self):
+        lines = self.log.read_text().splitlines()
+        return [json.loads(line) for line in lines if line.strip()]
+
+    def notifications(self):
+        """The notifications asked for so far (Notify's arguments and the id given)."""
+        return [e for e in self.entries() if e.get("call") == "Notify"]
+
+    def wait_for_notification(self, timeout=DEFAULT_TIMEOUT):
+        return wait_until(lambda: self.notifications(), timeout,
+                          what="a notification on the private bus")[0]
+
+    def invoke(self, given, key):
+        """The user clicks the notification ("default") or the button with that key."""
+        count = len([e for e in self.entries() if "emitted" in e])
+        self.process.popen.stdin.write(f"invoke {given} {key}\n".encode())
+        self.process.popen.stdin.flush()
+        wait_until(lambda: len([e for e in self.entries() if "emitted" in e]) > count,
+                   what="the stand-in server to emit ActionInvoked")
 
     def stop(self):
         self.process.stop()
