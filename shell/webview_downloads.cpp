@@ -57,12 +57,6 @@ class ViewDownloads::Download {
 
 namespace {
 
-// One per real action, as for hand-offs; without one, any download may ask, a few in a row and
-// then one each half minute: a game may offer a file on its own now and then (a report ready
-// after a long computation), not every few seconds.
-constexpr HandOffLimits kSaveDialogLimits{.unprompted_once_per_load = false,
-                                          .unprompted_refill = std::chrono::seconds(30)};
-
 // The folder the dialog opens in: the user's download folder, else the home folder.
 std::string start_folder() {
   const gchar* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -212,8 +206,7 @@ void ViewDownloads::started(WebKitDownload* engine_download,
   if (verdict != HandOffVerdict::kOpen) {
     if (verdict == HandOffVerdict::kDropAndReport) {
       report("orvane: refused a download of " + log_text(download->start.address) +
-             " and any more until a save dialog may open again: the page asked for more than a "
-             "few");
+             " and any more until the player's next click: the player did not ask for it");
     }
     webkit_download_cancel(engine_download);
     return;

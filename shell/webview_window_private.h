@@ -39,9 +39,9 @@ std::string request_header(WebKitURIRequest* request, const char* name);
 // A view's downloads, from the engine's first word of each to its saved file. The engine writes
 // into a hidden file next to the chosen one, which takes the chosen name only once the transfer
 // has finished; a failed, cancelled or abandoned transfer leaves nothing under the chosen name.
-// Save dialogs are rationed as hand-offs to the desktop are: one per real press in the view, and
-// a few more without one, so that a page cannot put a new dialog up each time the player closes
-// the last. Every refusal goes to one log, which bounds how much they write.
+// Save dialogs are rationed as hand-offs to the desktop are: one per real press in the view, a
+// few seconds after it, and none without one (kSaveDialogLimits). Every refusal goes to one log,
+// which bounds how much they write.
 class ViewDownloads {
  public:
   ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent);

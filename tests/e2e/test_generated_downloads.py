@@ -17,8 +17,7 @@ FRAME = "https://game.orvane.test:8443/download_frame.html"
 def test_a_real_click_on_a_game_blob_download_asks_and_saves_it(game, display, make_openbox,
                                                                 launch, user):
     client, folder = start(game, display, make_openbox, launch, user, [
-        {"do": "click"}, {"do": "blob", "name": "votes.csv", "text": VOTES}])
-    x.click(client.display, client.window(), 200, 200)
+        {"do": "blob", "name": "votes.csv", "text": VOTES}])
 
     dialog = wait_for_dialog(client, timeout=10.0)
     x.press_keys(client.display, dialog, "Return")  # the name as offered
@@ -31,10 +30,8 @@ def test_a_real_click_on_a_game_blob_download_asks_and_saves_it(game, display, m
 
 def test_a_real_click_on_a_data_download_does_not_ask(game, display, make_openbox, launch, user):
     client, folder = start(game, display, make_openbox, launch, user, [
-        {"do": "click"},
         {"do": "download", "href": "data:text/csv;charset=utf-8,motion%3Bpour", "name": "votes.csv"}])
     before = home_files(user)
-    x.click(client.display, client.window(), 200, 200)
 
     game.wait_for_report("step", where=lambda r: r.value["index"] == 1)
     time.sleep(3.0)  # a dialog would have appeared by now
@@ -49,10 +46,10 @@ def test_a_real_click_on_a_blob_download_of_another_origin_does_not_ask(game, di
     """A frame of the game host's other port makes a blob of its own origin and the player
     clicks its download link."""
     client, folder = start(game, display, make_openbox, launch, user, [
-        {"do": "frame", "src": f"{FRAME}?how=blob"}])
+        {"do": "frame", "src": f"{FRAME}?how=blob"}], click=False)
     before = home_files(user)
     game.wait_for_report("frame-step")
-    # The frame is the page's first element: 300 by 150 at the body's margin.
+    # The frame is the page's only element: 300 by 150 at the body's margin.
     x.click(client.display, client.window(), 100, 60)
 
     game.wait_for_report("frame-clicked")
