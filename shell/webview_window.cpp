@@ -359,7 +359,7 @@ void WebviewWindow::make_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
   if (spec_.download_handler) {
     downloads_ = std::make_unique<ViewDownloads>(spec_.download_handler, spec_.save_dialog,
-                                                 GTK_WINDOW(window));
+                                                 GTK_WINDOW(window), presses_);
   }
   // The window's end is the object's: the application lets go of it there.
   on<void(GtkWidget*)>(window, "destroy", [app = app_, label = spec_.label](GtkWidget*) {

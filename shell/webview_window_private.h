@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,7 +45,10 @@ std::string request_header(WebKitURIRequest* request, const char* name);
 // which bounds how much they write.
 class ViewDownloads {
  public:
-  ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent);
+  // `presses` tells which keys are down on the view when a save dialog appears; it outlives
+  // this object.
+  ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent,
+                const FreshPresses& presses);
   // Cancels what is still under way and removes its hidden file.
   ~ViewDownloads();
   ViewDownloads(const ViewDownloads&) = delete;
@@ -71,6 +75,8 @@ class ViewDownloads {
   bool waiting_for_user() const;
   void destination_asked(Download& download, const gchar* suggested);
   GtkFileChooser* save_dialog();
+  void show_save_dialog();
+  bool dialog_key(GdkEventKey* event);
   void answered(int response);
   void finished(Download& download);
 
@@ -88,6 +94,13 @@ class ViewDownloads {
   // after each change of the name field, which it stops only once nothing else holds it): let
   // go on its answer, it could run that work on its own torn-down parts.
   GRef<GtkFileChooserNative> chooser_;
+  const FreshPresses& presses_;
+  // The dialog's own window when the toolkit draws it in this process (not through a portal),
+  // and the keys that were already down on the view when it last appeared: neither they nor
+  // their repeats answer it; a fresh press does.
+  GtkWidget* dialog_window_ = nullptr;  // a weak pointer
+  std::vector<gulong> dialog_keys_;     // its key handlers
+  std::set<std::uint32_t> held_at_show_;
 };
 
 class WebviewWindow {

@@ -7,11 +7,13 @@ of another origin, however long it tries."""
 import subprocess
 import time
 
+import pytest
+
 from harness import display as x
 from harness.game_server import Gate
 from harness.procs import wait_until
 
-from test_downloads import (FILE_PATH, dialogs, refusal_lines, start, wait_for_dialog,
+from test_downloads import (FILE_PATH, SERVED, dialogs, refusal_lines, start, wait_for_dialog,
                             wait_for_dialog_gone, wait_for_refusals)
 
 OFF_SITE = "https://other.orvane.test/landing.html?via=action"
@@ -130,3 +132,28 @@ def test_typing_in_the_chat_earns_no_save_dialog_and_a_click_does(game, display,
     assert list(folder.iterdir()) == []
     assert len(refusal_lines(client)) == 1
     assert client.running()
+
+
+@pytest.mark.parametrize("key", ["Return", "KP_Enter"])
+def test_a_key_held_on_the_download_link_does_not_answer_the_dialog(game, display, make_openbox,
+                                                                    launch, user, key):
+    """Enter held three seconds on the game's focused download link: its press starts the
+    download, the dialog appears during the hold, and the key's repeats go to the dialog; they
+    answer nothing. A fresh Enter in the dialog saves the file."""
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "focus", "href": FILE_PATH, "name": "export.bin"}], click=False)
+    game.wait_for_report("step", where=lambda r: r.value["index"] == 0)
+    held = time.monotonic()
+    hold_key(client.display, client.window(), key, 3.0)
+    dialog = wait_for_dialog(client, timeout=1.0)
+    # The dialog came up during the hold: its repeats were there for it to take.
+    assert time.monotonic() - held < 4.5
+    time.sleep(1.0)  # a file an answer started would be written by now
+    assert list(folder.iterdir()) == []
+
+    x.press_keys(client.display, dialog, "Return")
+    wait_for_dialog_gone(client)
+    saved = folder / "export.bin"
+    wait_until(lambda: saved.exists() and saved.stat().st_size == len(SERVED),
+               what=f"{saved} to be written; the folder holds {list(folder.iterdir())}")
+    assert saved.read_bytes() == SERVED
