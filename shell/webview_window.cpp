@@ -306,6 +306,12 @@ void WebviewWindow::connect_signals() {
       view, "drag-data-received",
       [this](GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
              guint time) { drag_data_received(context, data, time); });
+  // The context menu: webview_menu.cpp.
+  on<gboolean(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
+      view, "context-menu",
+      [this](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit) {
+        return context_menu(menu, hit);
+      });
   // A page closing its window takes only the web view away; the window stays until the user
   // closes it.
   on<void(WebKitWebView*)>(view, "close",

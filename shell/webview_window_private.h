@@ -8,6 +8,7 @@
 //   webview_window.cpp     construction, the one list of engine signals, navigations, loads
 //   webview_input.cpp      presses, the back and forward buttons, drops
 //   webview_downloads.cpp  downloads, from the engine's first word to the saved file
+//   webview_menu.cpp       the context menu
 // Only shell sources include this header. Main thread only.
 
 #include <gtk/gtk.h>
@@ -134,6 +135,8 @@ class WebviewWindow {
   // Whether a hand-off a page of this window asked for may go to the desktop now. The first of
   // a run of refused ones is noted on standard error, with the address escaped and cut.
   bool admit_hand_off(std::string_view address, Gesture gesture);
+  // The player chose "Open Link" on `address` in the window's context menu (webview_menu.cpp).
+  void open_link_chosen(const std::string& address);
 
   // The engine has started a download of this window's view (webview_downloads.cpp).
   void download_started(WebKitDownload* download, std::shared_ptr<PartialDownloads> partials);
@@ -172,6 +175,9 @@ class WebviewWindow {
   gboolean drag_dropped(GdkDragContext* context, guint time);
   void drag_data_received(GdkDragContext* context, GtkSelectionData* data, guint time);
   void note(UserAction action);
+
+  // webview_menu.cpp: the context menu.
+  gboolean context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit);
 
   App app_;
   WindowSpec spec_;
