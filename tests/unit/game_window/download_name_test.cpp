@@ -48,51 +48,18 @@ const Case kCases[] = {
     {"NulByte", std::string("a\0b.txt", 7), "a_b.txt"},
     {"Newline", "a\nb.txt", "a_b.txt"},
     {"Escape", "a\x1b[31mb.txt", "a_[31mb.txt"},
-    {"Delete",
-     "a\x7f"
-     "b.txt",
-     "a_b.txt"},
-    {"C1Control",
-     "a\xc2\x85"
-     "b.txt",
-     "a_b.txt"},
-    {"C1Csi",
-     "a\xc2\x9b"
-     "b.txt",
-     "a_b.txt"},
-    {"RightToLeftOverride",
-     "rapport\xe2\x80\xae"
-     "fdp.exe",
-     "rapport_fdp.exe"},
-    {"RightToLeftIsolate",
-     "a\xe2\x81\xa7"
-     "b",
-     "a_b"},
-    {"ZeroWidthSpace",
-     "a\xe2\x80\x8b"
-     "b",
-     "a_b"},
-    {"ByteOrderMark",
-     "\xef\xbb\xbf"
-     "a.txt",
-     "_a.txt"},
-    {"LineSeparator",
-     "a\xe2\x80\xa8"
-     "b",
-     "a_b"},
-    {"InvalidByte",
-     "a\xff"
-     "b",
-     "a_b"},
+    {"Delete", "a\x7f" "b.txt", "a_b.txt"},
+    {"C1Control", "a\xc2\x85" "b.txt", "a_b.txt"},
+    {"C1Csi", "a\xc2\x9b" "b.txt", "a_b.txt"},
+    {"RightToLeftOverride", "rapport\xe2\x80\xae" "fdp.exe", "rapport_fdp.exe"},
+    {"RightToLeftIsolate", "a\xe2\x81\xa7" "b", "a_b"},
+    {"ZeroWidthSpace", "a\xe2\x80\x8b" "b", "a_b"},
+    {"ByteOrderMark", "\xef\xbb\xbf" "a.txt", "_a.txt"},
+    {"LineSeparator", "a\xe2\x80\xa8" "b", "a_b"},
+    {"InvalidByte", "a\xff" "b", "a_b"},
     {"TruncatedSequence", "a\xc3", "a_"},
-    {"OverlongSlash",
-     "a\xc0\xaf"
-     "b",
-     "a__b"},
-    {"EncodedSurrogate",
-     "a\xed\xa0\x80"
-     "b",
-     "a___b"},
+    {"OverlongSlash", "a\xc0\xaf" "b", "a__b"},
+    {"EncodedSurrogate", "a\xed\xa0\x80" "b", "a___b"},
     {"ControlBeforeDot", "\x01.hidden", "_.hidden"},
     {"OnlyControls", "\x01\x02", "_"},
     {"Emoji", "\xf0\x9f\x97\xb3 urne.txt", "\xf0\x9f\x97\xb3 urne.txt"},
