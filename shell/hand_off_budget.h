@@ -6,7 +6,7 @@
 // action, and one without one for each top-level load of a page of the window's own site (its
 // redirect off the site after a login), never more than a few in a row. Plain data in, verdict
 // out; the clock is the caller's. Save dialogs are rationed the same way, with limits of their
-// own (shell/webview_downloads.cpp).
+// own (kSaveDialogLimits).
 
 #include <chrono>
 #include <optional>
@@ -45,6 +45,14 @@ struct HandOffLimits {
   // ...and one more each time this much time has passed, up to the burst again.
   std::chrono::milliseconds unprompted_refill{60000};
 };
+
+// Save dialogs: one per real action on the view, asked within ten seconds of it, and none
+// without one. The window is what a game's export may take to prepare after its click (a report
+// the server builds for a few seconds on a loaded machine); it gives a page nothing more than
+// the one dialog its click allows, only later.
+inline constexpr HandOffLimits kSaveDialogLimits{.action_window = std::chrono::seconds(10),
+                                                 .unprompted_once_per_load = false,
+                                                 .unprompted_burst = 0};
 
 class HandOffBudget {
  public:

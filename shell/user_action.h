@@ -26,6 +26,8 @@ class FreshPresses {
   void key_released(std::uint32_t keycode);
   // The window lost the keyboard: the releases of the keys held now go elsewhere.
   void forget_keys();
+  // The keycodes of the keys down now.
+  const std::set<std::uint32_t>& held() const { return down_; }
 
  private:
   std::set<std::uint32_t> down_;                       // keycodes

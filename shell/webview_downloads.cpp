@@ -58,12 +58,6 @@ class ViewDownloads::Download {
 
 namespace {
 
-// One per real action, as for hand-offs; without one, any download may ask, a few in a row and
-// then one each half minute: a game may offer a file on its own now and then (a report ready
-// after a long computation), not every few seconds.
-constexpr HandOffLimits kSaveDialogLimits{.unprompted_once_per_load = false,
-                                          .unprompted_refill = std::chrono::seconds(30)};
-
 // The folder the dialog opens in: the user's download folder, else the home folder.
 std::string start_folder() {
   const gchar* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -121,15 +115,21 @@ void cancel_soon(WebKitDownload* download) {
 }  // namespace
 
 ViewDownloads::ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent,
-                             GApplication* application)
+                             GApplication* application, const FreshPresses& presses)
     : handler_(std::move(handler)),
       dialog_(std::move(dialog)),
       parent_(parent),
       application_(application),
-      dialogs_(std::chrono::steady_clock::now(), kSaveDialogLimits) {}
+      dialogs_(std::chrono::steady_clock::now(), kSaveDialogLimits),
+      presses_(presses) {}
 
 ViewDownloads::~ViewDownloads() {
   // Hides the dialog if it is up and disconnects its handler, which holds `this`.
+  if (dialog_window_ != nullptr) {
+    for (const gulong id : dialog_keys_) g_signal_handler_disconnect(dialog_window_, id);
+    g_object_remove_weak_pointer(G_OBJECT(dialog_window_),
+                                 reinterpret_cast<gpointer*>(&dialog_window_));
+  }
   if (chooser_) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_.get()));
   for (const auto& held : downloads_) {
     held->let_go();
@@ -215,8 +215,7 @@ void ViewDownloads::started(WebKitDownload* engine_download,
   if (verdict != HandOffVerdict::kOpen) {
     if (verdict == HandOffVerdict::kDropAndReport) {
       report("orvane: refused a download of " + log_text(download->start.address) +
-             " and any more until a save dialog may open again: the page asked for more than a "
-             "few");
+             " and any more until the player's next click: the player did not ask for it");
     }
     webkit_download_cancel(engine_download);
     return;
@@ -262,7 +261,41 @@ void ViewDownloads::destination_asked(Download& download, const gchar* suggested
   gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
   gtk_file_chooser_set_current_name(chooser, offered.c_str());
   download.stage = Download::Stage::kAsking;
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  show_save_dialog();
+}
+
+// A key the player holds down when the dialog appears (Enter on the game's download link) goes
+// on repeating into the dialog, which would take a repeat for an answer: such a key, and its
+// repeats, answer nothing until it is released; a fresh press in the dialog does.
+void ViewDownloads::show_save_dialog() {
+  held_at_show_ = presses_.held();
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser_.get()));
+  if (dialog_window_ != nullptr) return;
+  // The toolkit's own dialog, made on the first show and kept: the window it puts up over ours.
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_window_get_transient_for(window) == parent_) {
+      dialog_window_ = GTK_WIDGET(window);
+      break;
+    }
+  }
+  g_list_free(windows);
+  if (dialog_window_ == nullptr) return;  // another process draws it (a portal)
+  g_object_add_weak_pointer(G_OBJECT(dialog_window_), reinterpret_cast<gpointer*>(&dialog_window_));
+  for (const char* signal : {"key-press-event", "key-release-event"}) {
+    dialog_keys_.push_back(connect_signal<gboolean(GtkWidget*, GdkEventKey*)>(
+        dialog_window_, signal,
+        [this](GtkWidget*, GdkEventKey* event) { return dialog_key(event) ? TRUE : FALSE; }));
+  }
+}
+
+// True when the key event is not the dialog's to see.
+bool ViewDownloads::dialog_key(GdkEventKey* event) {
+  const auto held = held_at_show_.find(event->hardware_keycode);
+  if (held == held_at_show_.end()) return false;
+  if (event->type == GDK_KEY_RELEASE) held_at_show_.erase(held);
+  return true;
 }
 
 GtkFileChooser* ViewDownloads::save_dialog() {

@@ -214,8 +214,11 @@ gboolean WebviewWindow::key_released(GdkEventKey* event) {
 
 void WebviewWindow::focus_lost() { presses_.forget_keys(); }
 
-// Dropped files are taken by the shell and reported as a window event; the page never sees them.
+// What is dropped from outside (files from another program, or anything else) is taken by the
+// shell and reported as a window event; the page never sees it. A drag that started in the view
+// (a card the player moves onto a slot) is the page's, and ends in the page.
 gboolean WebviewWindow::drag_dropped(GdkDragContext* context, guint time) {
+  if (gtk_drag_get_source_widget(context) == GTK_WIDGET(view_.get())) return FALSE;
   taking_drop_ = true;
   gtk_drag_get_data(GTK_WIDGET(view_.get()), context,
                     gdk_atom_intern_static_string("text/uri-list"), time);

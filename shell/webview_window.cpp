@@ -319,6 +319,12 @@ void WebviewWindow::connect_signals() {
       view, "drag-data-received",
       [this](GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
              guint time) { drag_data_received(context, data, time); });
+  // The context menu: webview_menu.cpp.
+  on<gboolean(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
+      view, "context-menu",
+      [this](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit) {
+        return context_menu(menu, hit);
+      });
   // A page closing its window takes only the web view away; the window stays until the user
   // closes it.
   on<void(WebKitWebView*)>(view, "close",
@@ -383,7 +389,8 @@ void WebviewWindow::make_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
   if (spec_.download_handler) {
     downloads_ = std::make_unique<ViewDownloads>(spec_.download_handler, spec_.save_dialog,
-                                                 GTK_WINDOW(window), app_.core().toolkit_app());
+                                                 GTK_WINDOW(window), app_.core().toolkit_app(),
+                                                 presses_);
   }
   // The window's end is the object's: the application lets go of it there.
   on<void(GtkWidget*)>(window, "destroy", [app = app_, label = spec_.label](GtkWidget*) {

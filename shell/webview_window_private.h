@@ -8,6 +8,7 @@
 //   webview_window.cpp     construction, the one list of engine signals, navigations, loads
 //   webview_input.cpp      presses, the back and forward buttons, drops
 //   webview_downloads.cpp  downloads, from the engine's first word to the saved file
+//   webview_menu.cpp       the context menu
 // Only shell sources include this header. Main thread only.
 
 #include <gtk/gtk.h>
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,14 +49,15 @@ const char* history_keys_script();
 // A view's downloads, from the engine's first word of each to its saved file. The engine writes
 // into a hidden file next to the chosen one, which takes the chosen name only once the transfer
 // has finished; a failed, cancelled or abandoned transfer leaves nothing under the chosen name.
-// Save dialogs are rationed as hand-offs to the desktop are: one per real press in the view, and
-// a few more without one, so that a page cannot put a new dialog up each time the player closes
-// the last. Every refusal goes to one log, which bounds how much they write.
+// Save dialogs are rationed as hand-offs to the desktop are: one per real press in the view, a
+// few seconds after it, and none without one (kSaveDialogLimits). Every refusal goes to one log,
+// which bounds how much they write.
 class ViewDownloads {
  public:
-  // A saved file is announced through `application` (see saved_notice.h).
+  // A saved file is announced through `application` (see saved_notice.h); `presses` tells which
+  // keys are down on the view when a save dialog appears. Both outlive this object.
   ViewDownloads(DownloadHandler handler, SaveDialog dialog, GtkWindow* parent,
-                GApplication* application);
+                GApplication* application, const FreshPresses& presses);
   // Cancels what is still under way and removes its hidden file.
   ~ViewDownloads();
   ViewDownloads(const ViewDownloads&) = delete;
@@ -81,6 +84,8 @@ class ViewDownloads {
   bool waiting_for_user() const;
   void destination_asked(Download& download, const gchar* suggested);
   GtkFileChooser* save_dialog();
+  void show_save_dialog();
+  bool dialog_key(GdkEventKey* event);
   void answered(int response);
   void finished(Download& download);
 
@@ -99,6 +104,13 @@ class ViewDownloads {
   // after each change of the name field, which it stops only once nothing else holds it): let
   // go on its answer, it could run that work on its own torn-down parts.
   GRef<GtkFileChooserNative> chooser_;
+  const FreshPresses& presses_;
+  // The dialog's own window when the toolkit draws it in this process (not through a portal),
+  // and the keys that were already down on the view when it last appeared: neither they nor
+  // their repeats answer it; a fresh press does.
+  GtkWidget* dialog_window_ = nullptr;  // a weak pointer
+  std::vector<gulong> dialog_keys_;     // its key handlers
+  std::set<std::uint32_t> held_at_show_;
 };
 
 class WebviewWindow {
@@ -132,6 +144,8 @@ class WebviewWindow {
   // Whether a hand-off a page of this window asked for may go to the desktop now. The first of
   // a run of refused ones is noted on standard error, with the address escaped and cut.
   bool admit_hand_off(std::string_view address, Gesture gesture);
+  // The player chose "Open Link" on `address` in the window's context menu (webview_menu.cpp).
+  void open_link_chosen(const std::string& address);
 
   // The engine has started a download of this window's view (webview_downloads.cpp).
   void download_started(WebKitDownload* download, std::shared_ptr<PartialDownloads> partials);
@@ -176,6 +190,9 @@ class WebviewWindow {
   gboolean drag_dropped(GdkDragContext* context, guint time);
   void drag_data_received(GdkDragContext* context, GtkSelectionData* data, guint time);
   void note(UserAction action);
+
+  // webview_menu.cpp: the context menu.
+  gboolean context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit);
 
   App app_;
   WindowSpec spec_;

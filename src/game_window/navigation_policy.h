@@ -1,7 +1,7 @@
 #pragma once
 
-// Which addresses the main web view may go to. The game's HTTPS site and blank documents are
-// let through; telephone links, mail links and other HTTPS sites go to the desktop instead;
+// Which addresses the main web view may go to. The game's HTTPS site, the game's own blob:
+// addresses (of the game's origin: files its page generates) and blank documents are let through; telephone links, mail links and other HTTPS sites go to the desktop instead;
 // everything else is dropped.
 
 #include <string_view>

@@ -12,8 +12,9 @@ import pytest
 from harness import display as x
 from harness.game_server import Gate
 from harness.procs import wait_until
-from test_downloads import (FILE_PATH, SERVED, dialogs, home_files, new_home_files, refusal_lines,
-                            start, wait_for_dialog, wait_for_dialog_gone, wait_for_refusals)
+from test_downloads import (FILE_PATH, SERVED, click_page, dialogs, home_files, new_home_files,
+                            refusal_lines, start, wait_for_dialog, wait_for_dialog_gone,
+                            wait_for_refusals)
 
 GAME = "https://game.orvane.test"
 OTHER_PORT = "https://game.orvane.test:8443"
@@ -103,9 +104,12 @@ def test_the_game_page_still_saves_its_file_after_a_refused_frame(game, display,
     game.route("/go", gate=gate)
     client, folder = start(game, display, make_openbox, launch, user, [
         {"do": "frame", "src": OTHER_PORT + FILE_PATH},
+        {"do": "click"},
         {"do": "wait", "path": "/go"},
-        {"do": "go", "href": FILE_PATH}], file_headers=ATTACHMENT)
+        {"do": "go", "href": FILE_PATH}], file_headers=ATTACHMENT, click=False)
     wait_for_refusals(client, 1)
+    click_page(client)
+    game.wait_for_requests("/go")
     gate.open()
 
     # The top-level page's own load answered with a file asks, and the file is written whole.

@@ -1,9 +1,10 @@
 """Downloads: the player decides what is written to disk. A download that the game's own
 top-level page starts opens one save dialog, titled in French and opening in the download
 folder, with the page's suggested name made safe; the file is written only where the player
-confirms, and whole. A frame of another origin, a second download while the dialog is open, or
-a page putting dialog after dialog up without the player's clicks, is refused without a dialog
-and leaves one diagnostic line."""
+confirms, and whole. A dialog needs the player's click (or Enter or Space) on the page a few
+seconds before. A frame of another origin, a second download while the dialog is open, or a
+download the page starts on its own, is refused without a dialog and leaves one diagnostic
+line."""
 
 import hashlib
 import os
@@ -87,16 +88,28 @@ def wait_for_refusals(client, count):
                       what=f"{count} refused-download line(s) on standard error")
 
 
-def start(game, display, make_openbox, launch, user, steps, file_headers=(), cut=None):
+def click_page(client):
+    """A real click in the page, away from anything it shows: what lets the page's next download
+    ask (one dialog, within a few seconds)."""
+    x.click(client.display, client.window(), 200, 200)
+
+
+def start(game, display, make_openbox, launch, user, steps, file_headers=(), cut=None,
+          click=True):
+    """Starts the client on downloads.html doing `steps`; with `click`, the page first waits for
+    the player's click and the test gives it at once, as a player who clicks the page's export
+    button would."""
     folder = user_with_download_folder(user)
     make_openbox(display)
     game.route(FILE_PATH, body=SERVED, content_type="application/octet-stream",
                headers=file_headers, cut=cut)
     game.route("/launcher.php", page="downloads.html")
-    game.route_case({"steps": steps})
+    game.route_case({"steps": ([{"do": "click"}] if click else []) + steps})
     client = launch(display, env=CLIENT_ENV)
     client.window()
     game.wait_for_report("ready")
+    if click:
+        click_page(client)
     return client, folder
 
 
@@ -239,6 +252,7 @@ def test_a_second_download_while_the_dialog_is_open_is_refused(game, display, ma
         {"do": "wait", "path": "/second"},
         {"do": "download", "href": FILE_PATH + "?deuxieme", "name": "second.bin"},
         {"do": "wait", "path": "/third"},
+        {"do": "click"},
         {"do": "download", "href": FILE_PATH + "?troisieme", "name": "troisieme.bin"}])
 
     dialog = wait_for_dialog(client)
@@ -253,8 +267,10 @@ def test_a_second_download_while_the_dialog_is_open_is_refused(game, display, ma
     wait_for_dialog_gone(client)
     assert list(folder.iterdir()) == []
 
-    # Once the player has answered, the game may offer a file again.
+    # Once the player has answered, the game may offer a file again (after the player's click).
     third.open()
+    game.wait_for_report("step", where=lambda r: r.value["index"] == 4)  # the wait for /third
+    click_page(client)
     dialog = wait_for_dialog(client)
     x.press_keys(client.display, dialog, "Return")
     wait_for_dialog_gone(client)
@@ -265,46 +281,80 @@ def test_a_second_download_while_the_dialog_is_open_is_refused(game, display, ma
     assert len(refusal_lines(client)) == 1
 
 
-def test_a_page_cannot_put_save_dialogs_up_one_after_another(game, display, make_openbox, launch,
-                                                             user):
-    """Without a press in the window, a page that starts a download each time the player closes
-    the dialog gets three dialogs, then a refusal and one diagnostic line; a real click in the
-    window lets its next download ask again."""
-    go, gates = Gate(), [Gate() for _ in range(3)]
-    game.route("/go", gate=go)
-    steps = [{"do": "wait", "path": "/go"},
-             {"do": "download", "href": FILE_PATH + "?0", "name": "0.bin"}]
-    for n, gate in enumerate(gates):
+# The top-level load last: the page is not the same after it.
+UNASKED = [
+    {"do": "download", "href": FILE_PATH + "?0", "name": "0.bin"},
+    {"do": "blob", "name": "1.bin"},
+    {"do": "download", "href": FILE_PATH + "?2", "name": "2.bin"},
+    {"do": "blob", "name": "3.bin"},
+    {"do": "go", "href": FILE_PATH + "?4"},
+]
+
+
+def test_downloads_the_page_starts_without_the_player_never_ask(game, display, make_openbox,
+                                                                launch, user):
+    """Five downloads in a row that the page starts on its own (a download link's click(), a
+    top-level load of an attachment, a blob it makes) bring no dialog and one diagnostic line."""
+    gates = [Gate() for _ in UNASKED]
+    steps = []
+    for n, (gate, step) in enumerate(zip(gates, UNASKED)):
         game.route(f"/next{n}", gate=gate)
-        steps += [{"do": "wait", "path": f"/next{n}"},
-                  {"do": "download", "href": f"{FILE_PATH}?{n + 1}", "name": f"{n + 1}.bin"}]
-    # The player clicks and the page starts a download from its click handler.
-    steps += [{"do": "click"}, {"do": "download", "href": f"{FILE_PATH}?4", "name": "4.bin"}]
-    client, folder = start(game, display, make_openbox, launch, user, steps)
-    # The page asks for its first dialog only now: the client's start, slow on a busy machine,
-    # is not part of the half minute below.
-    began = time.monotonic()
-    go.open()
-
-    for gate in gates:
-        dialog = wait_for_dialog(client)
-        x.press_keys(client.display, dialog, "Escape")
-        wait_for_dialog_gone(client)
+        steps += [{"do": "wait", "path": f"/next{n}"}, step]
+    client, folder = start(game, display, make_openbox, launch, user, steps,
+                           file_headers=[("Content-Disposition", "attachment")], click=False)
+    before = home_files(user)
+    for n, (gate, step) in enumerate(zip(gates, UNASKED)):
         gate.open()
+        # Each has been started (and refused) before the page starts the next: a load of the
+        # page is answered first, a download link is refused before the engine asks for it.
+        if step["do"] == "go":
+            wait_until(lambda: any(r.target == step["href"] for r in game.requests(FILE_PATH)),
+                       what=f"the page's load of {step['href']}")
+        else:
+            game.wait_for_requests(f"/next{n + 1}")
+        time.sleep(0.5)
     lines = wait_for_refusals(client, 1)
-    assert len(lines) == 1 and lines[0].endswith(": the page asked for more than a few"), lines
-    assert f"{FILE_PATH}?3" in lines[0], lines
-    time.sleep(1.0)  # a dialog would have appeared by now
+    time.sleep(2.0)  # a dialog would have appeared by now
     assert dialogs(client) == []
+    lines = refusal_lines(client)
+    assert len(lines) == 1 and lines[0].endswith(": the player did not ask for it"), lines
+    assert f"{FILE_PATH}?0" in lines[0], lines
+    assert list(folder.iterdir()) == []
+    assert new_home_files(user, before) == set()
 
-    x.click(client.display, client.window(), 200, 200)
+
+def test_an_export_ready_seconds_after_its_click_asks_and_a_later_one_does_not(
+        game, display, make_openbox, launch, user):
+    """The player clicks; the page's file is ready four seconds later (an export the server
+    prepares): a dialog. The player clicks again and the file comes only fifteen seconds later:
+    no dialog."""
+    soon, late = Gate(), Gate()
+    game.route("/soon", gate=soon)
+    game.route("/late", gate=late)
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "wait", "path": "/soon"},
+        {"do": "download", "href": FILE_PATH + "?soon", "name": "soon.bin"},
+        {"do": "click"},
+        {"do": "wait", "path": "/late"},
+        {"do": "download", "href": FILE_PATH + "?late", "name": "late.bin"}])
+    clicked = time.monotonic()
+    game.wait_for_requests("/soon")
+    time.sleep(max(0.0, 4.0 - (time.monotonic() - clicked)))
+    soon.open()
     dialog = wait_for_dialog(client, timeout=10.0)
-    # Half a minute after the first dialog, one more may open without a click.
-    assert time.monotonic() - began < 30, "too slow to tell the click's dialog from a later one"
     x.press_keys(client.display, dialog, "Escape")
     wait_for_dialog_gone(client)
+
+    click_page(client)
+    game.wait_for_requests("/late")
+    time.sleep(15.0)
+    late.open()
+    lines = wait_for_refusals(client, 1)
+    assert len(lines) == 1 and lines[0].endswith(": the player did not ask for it"), lines
+    assert f"{FILE_PATH}?late" in lines[0], lines
+    time.sleep(1.0)  # a dialog would have appeared by now
+    assert dialogs(client) == []
     assert list(folder.iterdir()) == []
-    assert len(refusal_lines(client)) == 1
     assert client.running()
 
 

@@ -7,11 +7,13 @@ of another origin, however long it tries."""
 import subprocess
 import time
 
+import pytest
+
 from harness import display as x
 from harness.game_server import Gate
 from harness.procs import wait_until
 
-from test_downloads import (FILE_PATH, dialogs, refusal_lines, start, wait_for_dialog,
+from test_downloads import (FILE_PATH, SERVED, dialogs, refusal_lines, start, wait_for_dialog,
                             wait_for_dialog_gone, wait_for_refusals)
 
 OFF_SITE = "https://other.orvane.test/landing.html?via=action"
@@ -97,37 +99,23 @@ def test_a_frame_of_another_origin_gets_no_hand_off_in_a_minute(game, display, l
 
 def test_typing_in_the_chat_earns_no_save_dialog_and_a_click_does(game, display, make_openbox,
                                                                   launch, user):
-    """With the dialogs a page may put up on its own used up, the player types in the game's
-    chat and the page starts a download: no dialog. Enter (what would activate a download
-    control), then a download: a dialog. A click, then a download: a dialog."""
-    go, gates = Gate(), [Gate() for _ in range(3)]
-    game.route("/go", gate=go)
-    steps = [{"do": "wait", "path": "/go"},
-             {"do": "download", "href": FILE_PATH + "?0", "name": "0.bin"}]
-    for n, gate in enumerate(gates):
-        game.route(f"/next{n}", gate=gate)
-        steps += [{"do": "wait", "path": f"/next{n}"},
-                  {"do": "download", "href": f"{FILE_PATH}?{n + 1}", "name": f"{n + 1}.bin"}]
-    typed = len(steps) + 1  # the index of the download right after the typing
-    steps += [{"do": "type", "text": "bonjour"},
-              {"do": "download", "href": f"{FILE_PATH}?typed", "name": "typed.bin"},
-              {"do": "enter"},
-              {"do": "download", "href": f"{FILE_PATH}?entered", "name": "entered.bin"},
-              {"do": "click"},
-              {"do": "download", "href": f"{FILE_PATH}?clicked", "name": "clicked.bin"}]
-    client, folder = start(game, display, make_openbox, launch, user, steps)
-    began = time.monotonic()
-    go.open()
-    for gate in gates:
-        dialog = wait_for_dialog(client)
-        x.press_keys(client.display, dialog, "Escape")
-        wait_for_dialog_gone(client)
-        gate.open()
-    wait_for_refusals(client, 1)
+    """The player types in the game's chat and the page starts a download: no dialog. Enter
+    (what would activate a download control), then a download: a dialog. A click, then a
+    download: a dialog."""
+    typed = 1  # the index of the download right after the typing
+    steps = [{"do": "type", "text": "bonjour"},
+             {"do": "download", "href": f"{FILE_PATH}?typed", "name": "typed.bin"},
+             {"do": "enter"},
+             {"do": "download", "href": f"{FILE_PATH}?entered", "name": "entered.bin"},
+             {"do": "click"},
+             {"do": "download", "href": f"{FILE_PATH}?clicked", "name": "clicked.bin"}]
+    client, folder = start(game, display, make_openbox, launch, user, steps, click=False)
 
     game.wait_for_report("chat")
     x.type_text(client.display, client.window(), "bonjour")
     game.wait_for_report("step", where=lambda r: r.value["index"] == typed)
+    lines = wait_for_refusals(client, 1)
+    assert lines[0].endswith(": the player did not ask for it"), lines
     time.sleep(QUIET)  # a dialog would have appeared by now
     assert dialogs(client) == []
     assert not game.reports("unhandled")
@@ -139,10 +127,33 @@ def test_typing_in_the_chat_earns_no_save_dialog_and_a_click_does(game, display,
 
     x.click(client.display, client.window(), 300, 300)
     dialog = wait_for_dialog(client, timeout=10.0)
-    # Half a minute after the first dialog, one more may open without a click.
-    assert time.monotonic() - began < 30, "too slow to tell the click's dialog from a later one"
     x.press_keys(client.display, dialog, "Escape")
     wait_for_dialog_gone(client)
     assert list(folder.iterdir()) == []
     assert len(refusal_lines(client)) == 1
     assert client.running()
+
+
+@pytest.mark.parametrize("key", ["Return", "KP_Enter"])
+def test_a_key_held_on_the_download_link_does_not_answer_the_dialog(game, display, make_openbox,
+                                                                    launch, user, key):
+    """Enter held three seconds on the game's focused download link: its press starts the
+    download, the dialog appears during the hold, and the key's repeats go to the dialog; they
+    answer nothing. A fresh Enter in the dialog saves the file."""
+    client, folder = start(game, display, make_openbox, launch, user, [
+        {"do": "focus", "href": FILE_PATH, "name": "export.bin"}], click=False)
+    game.wait_for_report("step", where=lambda r: r.value["index"] == 0)
+    held = time.monotonic()
+    hold_key(client.display, client.window(), key, 3.0)
+    dialog = wait_for_dialog(client, timeout=1.0)
+    # The dialog came up during the hold: its repeats were there for it to take.
+    assert time.monotonic() - held < 4.5
+    time.sleep(1.0)  # a file an answer started would be written by now
+    assert list(folder.iterdir()) == []
+
+    x.press_keys(client.display, dialog, "Return")
+    wait_for_dialog_gone(client)
+    saved = folder / "export.bin"
+    wait_until(lambda: saved.exists() and saved.stat().st_size == len(SERVED),
+               what=f"{saved} to be written; the folder holds {list(folder.iterdir())}")
+    assert saved.read_bytes() == SERVED

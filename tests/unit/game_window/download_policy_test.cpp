@@ -42,6 +42,13 @@ const Case kCases[] = {
     {"LinkOfSubDomain", kLink, "https://www.game.orvane.test/f", "", kTop, kTop,
      kRefuseOtherOrigin},
     {"LinkOverPlainHttp", kLink, "http://game.orvane.test/f", "", kTop, kTop, kRefuseOtherOrigin},
+    // A file the game's page generates: of the origin in its address's path.
+    {"LinkToGameBlob", kLink, "blob:https://game.orvane.test/0d1c",
+     "blob:https://game.orvane.test/0d1c", kTop, kTop, kAsk},
+    {"LinkToBlobOfOtherSite", kLink, "blob:https://other.orvane.test/0d1c", "", kTop, kTop,
+     kRefuseOtherOrigin},
+    {"LinkToBlobOfOtherPort", kLink, "blob:https://game.orvane.test:8443/0d1c", "", kTop, kTop,
+     kRefuseOtherOrigin},
     {"LinkToData", kLink, "data:application/octet-stream,x", "", kTop, kTop, kRefuseOtherOrigin},
     {"LinkNotAnAddress", kLink, "not an address", "", kTop, kTop, kRefuseOtherOrigin},
     // Redirects may not leave the game's origin.

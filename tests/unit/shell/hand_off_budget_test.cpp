@@ -1,6 +1,6 @@
 // The bound on hand-offs to the desktop: one per real user action, one without one per top-level
-// load of a page of the window's own site; and the save dialogs' bound, which lets any download
-// ask a few times without an action.
+// load of a page of the window's own site; and the save dialogs' bound: one per real action,
+// none without one.
 
 #include "shell/hand_off_budget.h"
 
@@ -123,30 +123,24 @@ const Case kHandOffCases[] = {
                                            {130, Event::kAskNone, kDrop}})},
 };
 
-// Save dialogs: any download may ask without an action, three in a row and then one each half
-// minute; each real action allows one more.
-constexpr HandOffLimits kDialogLimits{.unprompted_once_per_load = false,
-                                      .unprompted_refill = std::chrono::seconds(30)};
-
+// Save dialogs: one per real action, within ten seconds of it; none without one.
 const Case kDialogCases[] = {
-    {"ThreeWithoutAnAction",
-     {{0, Event::kAskClaimed, kOpen},
+    {"NoneWithoutAnAction",
+     {{0, Event::kAskClaimed, kReport},
+      {10, Event::kAskClaimed, kDrop},
+      {30000, Event::kAskClaimed, kDrop},
+      {600000, Event::kAskClaimed, kDrop}}},
+    {"NoneForALoad", {kLoad, {10, Event::kAskRedirect, kReport}, {20, Event::kAskNone, kDrop}}},
+    {"OnePerAction",
+     {{0, Event::kUserAction, {}},
       {10, Event::kAskClaimed, kOpen},
-      {20, Event::kAskClaimed, kOpen},
-      {30, Event::kAskClaimed, kReport},
-      {40, Event::kAskClaimed, kDrop}}},
-    {"OneMoreAfterHalfAMinute",
-     {{0, Event::kAskClaimed, kOpen},
+      {20, Event::kAskClaimed, kReport}}},
+    {"AnExportReadySecondsAfterItsClick",
+     {{0, Event::kUserAction, {}}, {9000, Event::kAskClaimed, kOpen}}},
+    {"TooLongAfterTheAction", {{0, Event::kUserAction, {}}, {10001, Event::kAskClaimed, kReport}}},
+    {"EachActionOneMore",
+     {{0, Event::kUserAction, {}},
       {10, Event::kAskClaimed, kOpen},
-      {20, Event::kAskClaimed, kOpen},
-      {29999, Event::kAskClaimed, kReport},
-      {30000, Event::kAskClaimed, kOpen},
-      {30001, Event::kAskClaimed, kReport}}},
-    {"ActionAfterTheThree",
-     {{0, Event::kAskClaimed, kOpen},
-      {10, Event::kAskClaimed, kOpen},
-      {20, Event::kAskClaimed, kOpen},
-      {30, Event::kAskClaimed, kReport},
       {1000, Event::kUserAction, {}},
       {1010, Event::kAskClaimed, kOpen},
       {1020, Event::kAskClaimed, kReport}}},
@@ -186,7 +180,7 @@ TEST_P(HandOffs, Verdicts) { run(GetParam(), HandOffLimits{}); }
 INSTANTIATE_TEST_SUITE_P(Table, HandOffs, ::testing::ValuesIn(kHandOffCases), name_of);
 
 class SaveDialogs : public ::testing::TestWithParam<Case> {};
-TEST_P(SaveDialogs, Verdicts) { run(GetParam(), kDialogLimits); }
+TEST_P(SaveDialogs, Verdicts) { run(GetParam(), kSaveDialogLimits); }
 INSTANTIATE_TEST_SUITE_P(Table, SaveDialogs, ::testing::ValuesIn(kDialogCases), name_of);
 
 }  // namespace
