@@ -10,7 +10,7 @@ from gi.repository import Gio, GLib
 
 from harness import display as x
 from harness.procs import wait_until
-from test_downloads import (CLIENT_ENV, FILE_PATH, SERVED, user_with_download_folder,
+from test_downloads import (CLIENT_ENV, FILE_PATH, SERVED, click_page, user_with_download_folder,
                             wait_for_dialog, wait_for_dialog_gone)
 
 SAVED_NAME = "motion-finale.bin"
@@ -24,10 +24,13 @@ def save(game, display, make_openbox, launch, user, session_bus, name=SAVED_NAME
     make_openbox(display)
     game.route(FILE_PATH, body=SERVED, content_type="application/octet-stream")
     game.route("/launcher.php", page="downloads.html")
-    game.route_case({"steps": [{"do": "download", "href": FILE_PATH, "name": "rapport.bin"}]})
+    # The page's download follows the player's click, as an export button's does.
+    game.route_case({"steps": [{"do": "click"},
+                               {"do": "download", "href": FILE_PATH, "name": "rapport.bin"}]})
     client = launch(display, env=CLIENT_ENV, bus=session_bus)
     client.window()
     game.wait_for_report("ready")
+    click_page(client)
     dialog = wait_for_dialog(client)
     x.press_keys(client.display, dialog, "ctrl+a")
     x.type_text(client.display, dialog, name)
