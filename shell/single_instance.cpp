@@ -14,7 +14,7 @@ constexpr int kBusTimeoutMs = 5000;
 // How often, and how far apart, a launch asks an owner of the name that shows no actions yet.
 constexpr int kRegisterAttempts = 10;
 constexpr gulong kRegisterPauseUs = 200000;  // 0.2 s
-// RequestName's flag and answers (the D-Bus specification's values).
+// RequestName's flag and answers, as the D-Bus message bus defines them.
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;

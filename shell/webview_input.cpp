@@ -175,7 +175,7 @@ void WebviewWindow::run(KeyCommand command) {
   WebKitWebView* view = view_.get();
   switch (command) {
     case KeyCommand::kReload:
-      if (spec_.reload_handler && spec_.reload_handler() == ReloadVerdict::kHandled) break;
+      if (options_.reload_handler && options_.reload_handler() == ReloadVerdict::kHandled) break;
       if (view != nullptr) webkit_web_view_reload(view);
       break;
     case KeyCommand::kToggleFullScreen: {
@@ -229,7 +229,7 @@ void WebviewWindow::drag_data_received(GdkDragContext* context, GtkSelectionData
                                        guint time) {
   if (!std::exchange(taking_drop_, false)) return;
   g_signal_stop_emission_by_name(view_.get(), "drag-data-received");
-  FilesDropped event{spec_.label, {}};
+  FilesDropped event{options_.label, {}};
   if (const GStrvPtr uris{gtk_selection_data_get_uris(data)}) {
     for (gchar** uri = uris.get(); *uri != nullptr; ++uri) event.uris.emplace_back(*uri);
   }

@@ -61,7 +61,7 @@ gboolean WebviewWindow::context_menu(WebKitContextMenu* menu, WebKitHitTestResul
       // player chooses.
       connect_signal<void(GSimpleAction*, GVariant*)>(
           open.get(), "activate",
-          [app = app_, label = spec_.label](GSimpleAction*, GVariant* target) {
+          [app = app_, label = options_.label](GSimpleAction*, GVariant* target) {
             App handle = app;
             if (WebviewWindow* window = handle.core().window(label)) {
               window->open_link_chosen(g_variant_get_string(target, nullptr));
@@ -80,7 +80,7 @@ gboolean WebviewWindow::context_menu(WebKitContextMenu* menu, WebKitHitTestResul
 // The player chose "Open Link" in the client's menu: a user action of its own, which hands the
 // link to the desktop once, or loads it here when it is the game's.
 void WebviewWindow::open_link_chosen(const std::string& address) {
-  const NavigationHandler& handler = spec_.navigation_handler;
+  const NavigationHandler& handler = options_.navigation_handler;
   const auto target = url::parse(address);
   if (!target || !view_) return;
   switch (handler ? handler(*target) : NavigationVerdict::kAllow) {

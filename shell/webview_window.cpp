@@ -145,84 +145,84 @@ std::string request_header(WebKitURIRequest* request, const char* name) {
 
 WebviewWindowBuilder::WebviewWindowBuilder(App app, std::string label, url::Url start_address)
     : app_(std::move(app)) {
-  spec_.label = std::move(label);
-  spec_.start_address = std::move(start_address);
-  spec_.geometry.inner_size = Size{800, 600};
+  options_.label = std::move(label);
+  options_.start_address = std::move(start_address);
+  options_.geometry.inner_size = Size{800, 600};
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
-  spec_.title = std::move(title);
+  options_.title = std::move(title);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
-  spec_.geometry.inner_size = Size{width, height};
+  options_.geometry.inner_size = Size{width, height};
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
-  spec_.geometry.min_size = Size{width, height};
+  options_.geometry.min_size = Size{width, height};
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::center() {
-  spec_.geometry.center = true;
+  options_.geometry.center = true;
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::prevent_overflow(Size margin) {
-  spec_.geometry.overflow_margin = margin;
+  options_.geometry.overflow_margin = margin;
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::page_scripts(std::vector<std::string> scripts) {
-  spec_.scripts = std::move(scripts);
+  options_.scripts = std::move(scripts);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
-  spec_.navigation_handler = std::move(handler);
+  options_.navigation_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_load_failed(LoadFailureHandler handler) {
-  spec_.load_failure_handler = std::move(handler);
+  options_.load_failure_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_web_process_ended(WebProcessEndHandler handler) {
-  spec_.process_end_handler = std::move(handler);
+  options_.process_end_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_page_committed(PageCommittedHandler handler) {
-  spec_.committed_handler = std::move(handler);
+  options_.committed_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_main_response(MainResponseHandler handler) {
-  spec_.main_response_handler = std::move(handler);
+  options_.main_response_handler = std::move(handler);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler,
                                                         SaveDialog dialog) {
-  spec_.download_handler = std::move(handler);
-  spec_.save_dialog = std::move(dialog);
+  options_.download_handler = std::move(handler);
+  options_.save_dialog = std::move(dialog);
   return *this;
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::on_reload(ReloadHandler handler) {
-  spec_.reload_handler = std::move(handler);
+  options_.reload_handler = std::move(handler);
   return *this;
 }
 
 Result<void, std::string> WebviewWindowBuilder::build() {
   AppCore& core = app_.core();
-  if (core.window(spec_.label) != nullptr) {
-    return unexpected("a window labelled '" + spec_.label + "' already exists");
+  if (core.window(options_.label) != nullptr) {
+    return unexpected("a window labelled '" + options_.label + "' already exists");
   }
-  auto window = WebviewWindow::make(app_, std::move(spec_));
+  auto window = WebviewWindow::make(app_, std::move(options_));
   if (!window) return unexpected(window.error());
   WebviewWindow& shown = core.add_window(std::move(*window));
   follow_desktop_color_scheme();
@@ -230,24 +230,25 @@ Result<void, std::string> WebviewWindowBuilder::build() {
   return {};
 }
 
-Result<std::unique_ptr<WebviewWindow>, std::string> WebviewWindow::make(App app, WindowSpec spec) {
+Result<std::unique_ptr<WebviewWindow>, std::string> WebviewWindow::make(App app,
+                                                                        WindowOptions options) {
   AppCore& core = app.core();
   auto context = web_context_for(core, web_data_directory_for(core.descriptor().identifier));
   if (!context) return unexpected(context.error());
   return std::unique_ptr<WebviewWindow>(
-      new WebviewWindow(std::move(app), std::move(spec), *context));
+      new WebviewWindow(std::move(app), std::move(options), *context));
 }
 
-WebviewWindow::WebviewWindow(App app, WindowSpec spec, WebKitWebContext* context)
+WebviewWindow::WebviewWindow(App app, WindowOptions options, WebKitWebContext* context)
     : app_(std::move(app)),
-      spec_(std::move(spec)),
-      own_origin_(spec_.start_address.origin()),
+      options_(std::move(options)),
+      own_origin_(options_.start_address.origin()),
       hand_offs_(std::chrono::steady_clock::now()) {
   make_view(context);
   connect_signals();
   // The page starts loading before the window is made: the engine launches its web process
   // while the toolkit sets up the window and its theme.
-  webkit_web_view_load_uri(view_.get(), spec_.start_address.href().c_str());
+  webkit_web_view_load_uri(view_.get(), options_.start_address.href().c_str());
   make_window();
 }
 
@@ -259,7 +260,7 @@ WebviewWindow::~WebviewWindow() {
 }
 
 void WebviewWindow::make_view(WebKitWebContext* context) {
-  const auto content = make_content_manager(spec_.scripts);
+  const auto content = make_content_manager(options_.scripts);
   auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
   apply_settings(settings.get());
   view_ = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
@@ -359,27 +360,27 @@ void WebviewWindow::connect_signals() {
 void WebviewWindow::make_window() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window_ = GRef<GtkWidget>::retain(window);
-  gtk_window_set_title(GTK_WINDOW(window), spec_.title.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), options_.title.c_str());
   gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
   if (is_wayland()) {
     GtkWidget* header = gtk_header_bar_new();
-    gtk_header_bar_set_title(GTK_HEADER_BAR(header), spec_.title.c_str());
+    gtk_header_bar_set_title(GTK_HEADER_BAR(header), options_.title.c_str());
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header), "menu:minimize,maximize,close");
     gtk_window_set_titlebar(GTK_WINDOW(window), header);
   }
 
-  const Geometry geometry = compute_geometry(spec_.geometry, primary_monitor());
+  const Geometry geometry = compute_geometry(options_.geometry, primary_monitor());
   const int scale = [&] {
     auto monitor = primary_monitor();
     return monitor ? std::max(monitor->scale, 1) : 1;
   }();
   gtk_window_set_default_size(GTK_WINDOW(window), geometry.physical_size.width / scale,
                               geometry.physical_size.height / scale);
-  if (spec_.geometry.min_size) {
+  if (options_.geometry.min_size) {
     GdkGeometry hints{};
-    hints.min_width = spec_.geometry.min_size->width;
-    hints.min_height = spec_.geometry.min_size->height;
+    hints.min_width = options_.geometry.min_size->width;
+    hints.min_height = options_.geometry.min_size->height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   if (geometry.position) {
@@ -387,13 +388,13 @@ void WebviewWindow::make_window() {
   }
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
-  if (spec_.download_handler) {
-    downloads_ = std::make_unique<ViewDownloads>(spec_.download_handler, spec_.save_dialog,
-                                                 GTK_WINDOW(window), app_.core().toolkit_app(),
-                                                 presses_);
+  if (options_.download_handler) {
+    downloads_ =
+        std::make_unique<ViewDownloads>(options_.download_handler, options_.save_dialog,
+                                        GTK_WINDOW(window), app_.core().toolkit_app(), presses_);
   }
   // The window's end is the object's: the application lets go of it there.
-  on<void(GtkWidget*)>(window, "destroy", [app = app_, label = spec_.label](GtkWidget*) {
+  on<void(GtkWidget*)>(window, "destroy", [app = app_, label = options_.label](GtkWidget*) {
     App handle = app;
     handle.core().window_destroyed(handle, label);
   });
@@ -438,7 +439,7 @@ gboolean WebviewWindow::decide_policy(WebKitPolicyDecision* decision,
 }
 
 bool WebviewWindow::decide_main_response(WebKitResponsePolicyDecision* decision) {
-  const MainResponseHandler& handler = spec_.main_response_handler;
+  const MainResponseHandler& handler = options_.main_response_handler;
   if (!handler || !webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
     return false;
   }
@@ -459,7 +460,7 @@ bool WebviewWindow::decide_main_response(WebKitResponsePolicyDecision* decision)
 }
 
 gboolean WebviewWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
-  const NavigationHandler& handler = spec_.navigation_handler;
+  const NavigationHandler& handler = options_.navigation_handler;
   if (!handler) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(decision);
@@ -504,27 +505,27 @@ void WebviewWindow::load_changed(WebKitLoadEvent event) {
   if (const auto page = url::parse(address); page && page->origin() == own_origin_) {
     hand_offs_.note_page_load();
   }
-  if (spec_.committed_handler) spec_.committed_handler(address);
+  if (options_.committed_handler) options_.committed_handler(address);
   if (downloads_) downloads_->page_committed(address);
 }
 
 gboolean WebviewWindow::load_failed(const gchar* uri, GError* error) {
-  if (!spec_.load_failure_handler || error == nullptr) return FALSE;
+  if (!options_.load_failure_handler || error == nullptr) return FALSE;
   const LoadFailure failure{uri ? uri : "",
                             load_failure_cause(g_quark_to_string(error->domain), error->code),
                             error->message ? error->message : ""};
-  return spec_.load_failure_handler(failure) == LoadFailureVerdict::kHandled ? TRUE : FALSE;
+  return options_.load_failure_handler(failure) == LoadFailureVerdict::kHandled ? TRUE : FALSE;
 }
 
 void WebviewWindow::web_process_ended(WebKitWebProcessTerminationReason reason) {
-  if (spec_.process_end_handler) spec_.process_end_handler(process_end_of(reason));
+  if (options_.process_end_handler) options_.process_end_handler(process_end_of(reason));
 }
 
 void WebviewWindow::message_received(WebKitJavascriptResult* result) {
   const PostedValue message(webkit_javascript_result_get_js_value(result));
   App handle = app_;
   const PageBridgeHooks* bridge = handle.core().bridge();
-  if (bridge && bridge->on_message) bridge->on_message(handle, spec_.label, message);
+  if (bridge && bridge->on_message) bridge->on_message(handle, options_.label, message);
 }
 
 // The view is gone and the window stays: what was the view's goes with it.

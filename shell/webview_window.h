@@ -65,7 +65,7 @@ enum class ReloadVerdict {
 using ReloadHandler = std::function<ReloadVerdict()>;
 
 // Everything a window is built from.
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   url::Url start_address;
   std::string title;
@@ -111,7 +111,7 @@ class WebviewWindowBuilder {
 
  private:
   App app_;
-  WindowSpec spec_;
+  WindowOptions options_;
 };
 
 }  // namespace orvane::shell

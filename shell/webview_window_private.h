@@ -117,13 +117,13 @@ class WebviewWindow {
  public:
   // Makes the view (already loading the start address) and the window around it; the window is
   // not shown yet.
-  static Result<std::unique_ptr<WebviewWindow>, std::string> make(App app, WindowSpec spec);
+  static Result<std::unique_ptr<WebviewWindow>, std::string> make(App app, WindowOptions options);
   // Lets go of the view's engine signals and ends its downloads.
   ~WebviewWindow();
   WebviewWindow(const WebviewWindow&) = delete;
   WebviewWindow& operator=(const WebviewWindow&) = delete;
 
-  const std::string& label() const { return spec_.label; }
+  const std::string& label() const { return options_.label; }
   GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
   // Null once a page has closed the view (the window stays until the user closes it).
   WebKitWebView* view() const { return view_.get(); }
@@ -151,7 +151,7 @@ class WebviewWindow {
   void download_started(WebKitDownload* download, std::shared_ptr<PartialDownloads> partials);
 
  private:
-  WebviewWindow(App app, WindowSpec spec, WebKitWebContext* context);
+  WebviewWindow(App app, WindowOptions options, WebKitWebContext* context);
   void make_view(WebKitWebContext* context);
   void make_window();
   // Every engine and toolkit signal the window listens to, connected once.
@@ -195,7 +195,7 @@ class WebviewWindow {
   gboolean context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit);
 
   App app_;
-  WindowSpec spec_;
+  WindowOptions options_;
   std::string own_origin_;  // the start address's: the window's own site
 
   GRef<GtkWidget> window_;
