@@ -11,8 +11,7 @@ std::string well_formed(const std::string& text) {
 
 }  // namespace
 
-GRef<GVariant> script_arguments(
-    const std::vector<std::pair<std::string, std::string>>& arguments) {
+GRef<GVariant> script_arguments(const std::vector<std::pair<std::string, std::string>>& arguments) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   for (const auto& [name, value] : arguments) {

@@ -15,7 +15,6 @@ namespace orvane::shell {
 
 // Each value becomes a string; a value that is not well-formed UTF-8 has U+FFFD in place of
 // each bad sequence (a GVariant string must be UTF-8).
-GRef<GVariant> script_arguments(
-    const std::vector<std::pair<std::string, std::string>>& arguments);
+GRef<GVariant> script_arguments(const std::vector<std::pair<std::string, std::string>>& arguments);
 
 }  // namespace orvane::shell

@@ -1,8 +1,9 @@
 #pragma once
 
 // Which addresses the main web view may go to. The game's HTTPS site, the game's own blob:
-// addresses (of the game's origin: files its page generates) and blank documents are let through; telephone links, mail links and other HTTPS sites go to the desktop instead;
-// everything else is dropped.
+// addresses (of the game's origin: files its page generates) and blank documents are let through;
+// telephone links, mail links and other HTTPS sites go to the desktop instead; everything else is
+// dropped.
 
 #include <string_view>
 

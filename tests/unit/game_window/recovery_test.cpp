@@ -1,14 +1,13 @@
 // Getting the game back: the reload budget after crashes, the waits between tries of a game that
 // cannot be reached, and which failed loads get the retry page.
 
-#include "game_window/recovery_policy.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game_window/navigation_policy.h"
+#include "game_window/recovery_policy.h"
 
 namespace orvane {
 namespace {
