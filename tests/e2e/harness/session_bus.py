@@ -61,25 +61,25 @@ class SessionBus:
         shutil.rmtree(self.socket_dir, ignore_errors=True)
 
 
-class FakePortal:
-    """The fake settings portal (fake_portal.py) on a bus, with a color-scheme value."""
+class StandIn:
+    """A stand-in service (a program beside this file) on a bus: it says "ready" once it owns its
+    name, writes each call it takes and each signal it emits to a log (JSON, one a line), and
+    takes commands on its standard input."""
 
-    PROGRAM = Path(__file__).with_name("fake_portal.py")
-
-    def __init__(self, bus, work_dir, color_scheme):
-        self.log = Path(work_dir) / "portal-calls.jsonl"
+    def __init__(self, name, program, bus, log, *arguments):
+        self.name = name
+        self.log = log
         self.log.touch()
         self.process = Process(
-            "fake portal",
-            [sys.executable, self.PROGRAM, "--address", bus.address,
-             "--color-scheme", str(color_scheme), "--log", self.log],
+            name, [sys.executable, Path(__file__).with_name(program), "--address", bus.address,
+                   "--log", self.log, *arguments],
             env={"PATH": "/usr/bin:/bin", "PYTHONDONTWRITEBYTECODE": "1",
                  "DBUS_SESSION_BUS_ADDRESS": bus.address},
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
             line = read_line(self.process.popen.stdout.fileno(), DEFAULT_TIMEOUT,
-                              "the fake portal to own its name")
-            assert line == "ready", f"fake portal said {line!r}"
+                             f"the {name} to own its name")
+            assert line == "ready", f"the {name} said {line!r}"
         except BaseException:
             self.process.stop()
             raise
@@ -87,6 +87,25 @@ class FakePortal:
     def entries(self):
         lines = self.log.read_text().splitlines()
         return [json.loads(line) for line in lines if line.strip()]
+
+    def command(self, line, signal):
+        """Sends one command and returns once the service has emitted the signal it leads to."""
+        count = len([e for e in self.entries() if "emitted" in e])
+        self.process.popen.stdin.write(f"{line}\n".encode())
+        self.process.popen.stdin.flush()
+        wait_until(lambda: len([e for e in self.entries() if "emitted" in e]) > count,
+                   what=f"the {self.name} to emit {signal}")
+
+    def stop(self):
+        self.process.stop()
+
+
+class FakePortal(StandIn):
+    """The fake settings portal (fake_portal.py) on a bus, with a color-scheme value."""
+
+    def __init__(self, bus, work_dir, color_scheme):
+        super().__init__("fake portal", "fake_portal.py", bus,
+                         Path(work_dir) / "portal-calls.jsonl", "--color-scheme", str(color_scheme))
 
     def calls(self):
         """The method calls received so far, as (method, args) pairs."""
@@ -94,41 +113,15 @@ class FakePortal:
 
     def set_color_scheme(self, value):
         """Changes the setting and emits SettingChanged; returns once the signal is out."""
-        count = len([e for e in self.entries() if "emitted" in e])
-        self.process.popen.stdin.write(f"color-scheme {value}\n".encode())
-        self.process.popen.stdin.flush()
-        wait_until(lambda: len([e for e in self.entries() if "emitted" in e]) > count,
-                   what="the fake portal to emit SettingChanged")
-
-    def stop(self):
-        self.process.stop()
+        self.command(f"color-scheme {value}", "SettingChanged")
 
 
-class FakeNotifications:
+class FakeNotifications(StandIn):
     """The stand-in notification server (fake_notifications.py) on a bus."""
 
-    PROGRAM = Path(__file__).with_name("fake_notifications.py")
-
     def __init__(self, bus, work_dir):
-        self.log = Path(work_dir) / "notification-calls.jsonl"
-        self.log.touch()
-        self.process = Process(
-            "stand-in notification server",
-            [sys.executable, self.PROGRAM, "--address", bus.address, "--log", self.log],
-            env={"PATH": "/usr/bin:/bin", "PYTHONDONTWRITEBYTECODE": "1",
-                 "DBUS_SESSION_BUS_ADDRESS": bus.address},
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        try:
-            line = read_line(self.process.popen.stdout.fileno(), DEFAULT_TIMEOUT,
-                             "the stand-in notification server to own its name")
-            assert line == "ready", f"stand-in notification server said {line!r}"
-        except BaseException:
-            self.process.stop()
-            raise
-
-    def entries(self):
-        lines = self.log.read_text().splitlines()
-        return [json.loads(line) for line in lines if line.strip()]
+        super().__init__("stand-in notification server", "fake_notifications.py", bus,
+                         Path(work_dir) / "notification-calls.jsonl")
 
     def notifications(self):
         """The notifications asked for so far (Notify's arguments and the id given)."""
@@ -140,11 +133,4 @@ class FakeNotifications:
 
     def invoke(self, given, key):
         """The user clicks the notification ("default") or the button with that key."""
-        count = len([e for e in self.entries() if "emitted" in e])
-        self.process.popen.stdin.write(f"invoke {given} {key}\n".encode())
-        self.process.popen.stdin.flush()
-        wait_until(lambda: len([e for e in self.entries() if "emitted" in e]) > count,
-                   what="the stand-in server to emit ActionInvoked")
-
-    def stop(self):
-        self.process.stop()
+        self.command(f"invoke {given} {key}", "ActionInvoked")
